@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include "sources/DxClusterFetcher.h"
 #include "sources/DxSpotParser.h"
 
 #include <QElapsedTimer>
@@ -24,6 +25,7 @@ private slots:
     void rejects();
     void spotTime_data();
     void spotTime();
+    void realClock();
     void longLineIsFast();
     void mode_data();
     void mode();
@@ -189,6 +191,16 @@ void TestDxSpotParser::spotTime()
         parseDxSpotLine(QStringLiteral("DX de W1AW:  14025.0  K1ABC  CW  %1Z").arg(hhmm), now);
     QCOMPARE(spot.spotTime, expected);
     QCOMPARE(spot.spotTime.timeSpec(), Qt::UTC);
+}
+
+void TestDxSpotParser::realClock()
+{
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    const QString hhmm = before.time().toString(QStringLiteral("HHmm"));
+    const StationSpot spot = DxClusterFetcher::parseSpotLine(
+        QStringLiteral("DX de W1AW:  14025.0  K1ABC  CW  %1Z").arg(hhmm));
+    QVERIFY(spot.spotTime.isValid());
+    QVERIFY(qAbs(spot.spotTime.secsTo(before)) < 120);
 }
 
 void TestDxSpotParser::longLineIsFast()
