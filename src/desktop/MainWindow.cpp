@@ -143,18 +143,3 @@ void MainWindow::ensureDataDir()
     if (!QFileInfo(path).isDir())
         QDir().mkpath(path);
 }
-
-bool MainWindow::queueRadioCall(const char *slot)
-{
-    if (tearingDown || !hamlib)
-        return false;
-    return QMetaObject::invokeMethod(hamlib, slot, Qt::QueuedConnection);
-}
-
-bool MainWindow::queueRadioCall(const char *slot, double khz, const QString &mode)
-{
-    if (tearingDown || !hamlib)
-        return false;
-    return QMetaObject::invokeMethod(hamlib, slot, Qt::QueuedConnection, Q_ARG(double, khz),
-                                     Q_ARG(QString, mode));
-}

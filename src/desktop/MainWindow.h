@@ -6,6 +6,7 @@
 
 #include "desktop/ContactStatus.h"
 #include "model/StationSpot.h"
+#include "radio/HamlibController.h"
 
 #include <QHash>
 #include <QList>
@@ -17,7 +18,6 @@
 class BotaSpotFetcher;
 class DxClusterFetcher;
 class GmaSpotFetcher;
-class HamlibController;
 class PotaSpotFetcher;
 class QCheckBox;
 class QComboBox;
@@ -36,8 +36,6 @@ class SpotFilterProxyModel;
 class StationModel;
 class WwbotaSpotFetcher;
 class WwffSpotFetcher;
-struct RadioCaps;
-struct RadioState;
 
 class MainWindow : public QMainWindow
 {
@@ -128,10 +126,12 @@ private:
     void startAtuCycle();
     void showRadioError(const QString &message);
 
-    // Radio commands go to the controller's thread as queued calls by slot name. Every one
-    // passes here, so none is queued while the window is being torn down.
-    bool queueRadioCall(const char *slot);
-    bool queueRadioCall(const char *slot, double khz, const QString &mode);
+    // Radio commands go to the controller's thread as queued calls by slot name, with the
+    // argument types' registered names ("double", "QString", "RigConfig", …). Every one passes
+    // here, so none is queued while the window is being torn down. False when refused or when
+    // no slot of that name and signature exists.
+    template <typename... Args>
+    bool queueRadioCall(const char *slot, const Args &...args);
 
     // Stored state: the data folder, the settings file, the contact marks and the reference
     // coordinate cache.
@@ -235,3 +235,13 @@ private:
 
     QHash<QString, ContactStatus> contactStatus;
 };
+
+template <typename... Args>
+bool MainWindow::queueRadioCall(const char *slot, const Args &...args)
+{
+    if (tearingDown || !hamlib)
+        return false;
+    return QMetaObject::invokeMethod(
+        hamlib, slot, Qt::QueuedConnection,
+        QArgument<Args>(QMetaType::fromType<Args>().name(), args)...);
+}

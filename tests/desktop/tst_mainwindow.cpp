@@ -851,7 +851,15 @@ void TestMainWindow::radioSlotNamesResolve()
         QVERIFY2(meta.indexOfSlot(signature) >= 0, signature);
     QVERIFY(window->queueRadioCall("startTune"));
     QVERIFY(window->queueRadioCall("tune", 14000.0, QStringLiteral("CW")));
+    // The helper names each argument by its registered type; a wrong signature is refused.
+    QVERIFY(!window->queueRadioCall("tune", 14000.0));
+    QCOMPARE(QByteArray(QMetaType::fromType<RigConfig>().name()), QByteArray("RigConfig"));
     settleRadioThread();
+
+    // While the window is torn down nothing more is queued.
+    window->tearingDown = true;
+    QVERIFY(!window->queueRadioCall("startTune"));
+    window->tearingDown = false;
 }
 
 void TestMainWindow::styleSheetParsesAndApplies()
