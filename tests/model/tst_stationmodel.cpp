@@ -88,6 +88,7 @@ private slots:
     void supersededMarkIsLost();
     void oneStationTwoSources();
     void nonFiniteFrequencyIsUnknown();
+    void barsInTexts();
     void mergeInvariantsHold();
 
     // Grouping.
@@ -299,12 +300,35 @@ void TestStationModel::nonFiniteFrequencyIsUnknown()
     }
 }
 
+// Key and identity are compared as texts, also when a callsign or a reference
+// holds the bar that joins them.
+void TestStationModel::barsInTexts()
+{
+    model->mergeSpots({makeSpot(SpotSource::POTA, "A", "B|", 7000.2, 100)});
+    model->setStatusByKey("A|B||7000", SpotStatus::Heard);
+    QCOMPARE(model->spotAt(0).status, int(SpotStatus::Heard));
+
+    // Same key text "A|B||7000", same identity text "A|B|": it takes the mark and
+    // then supersedes the older row.
+    model->mergeSpots({makeSpot(SpotSource::DX, "A|B", "", 7000.9, 50)});
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->spotAt(0).callsign, QStringLiteral("A|B"));
+    QCOMPARE(model->spotAt(0).status, int(SpotStatus::Heard));
+
+    // Different texts stay apart.
+    model->mergeSpots({makeSpot(SpotSource::WWFF, "A|", "B|", 7000.0, 10)});
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->spotAt(0).status, int(SpotStatus::Unknown));
+}
+
 // Random traffic of every kind; after each merge the table keeps its invariants.
 void TestStationModel::mergeInvariantsHold()
 {
     QRandomGenerator rng(7);
-    const QStringList calls = {"K1AAA", "k1aaa", "W2BBB", "G4CCC", "VK2DDD", "JA1EEE", "DL1FFF"};
-    const QStringList refs = {"K-0001", "k-0001", "G/LD-001", "VK/NS-001", "DLFF-0001"};
+    const QStringList calls = {"K1AAA", "k1aaa", "W2BBB", "G4CCC", "VK2DDD", "JA1EEE", "DL1FFF",
+                               "A|B", "A", "A|"};
+    const QStringList refs = {"K-0001", "k-0001", "G/LD-001", "VK/NS-001", "DLFF-0001", "B|",
+                              "B", "|B"};
     for (int round = 0; round < 60; ++round) {
         now = now.addSecs(rng.bounded(900));
         QList<StationSpot> batch;
