@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QRandomGenerator>
 
+#include "model/SpotFilterProxyModel.h"
 #include "model/StationModel.h"
 #include "model/PairwiseGrouping.h"
 
@@ -67,6 +68,35 @@ void BM_MergeDxSpot(benchmark::State &state)
     state.counters["rows"] = double(model.rowCount());
 }
 
+// The same merge as seen by the desktop: the proxy re-filters and re-sorts
+// every row after the model reset.
+void BM_MergeDxSpotThroughProxy(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    StationModel model;
+    model.setClock([] { return kNow; });
+    model.mergeSpots(makeTable(rows));
+    SpotFilterProxyModel proxy;
+    proxy.setClock([] { return kNow; });
+    proxy.setSourceFilter(true, true, true, true, true, true, true);
+    proxy.setMaxAgeMinutes(0);
+    proxy.setSourceModel(&model);
+    proxy.sort(StationModel::ColAge, Qt::DescendingOrder);
+
+    StationSpot dx;
+    dx.source = SpotSource::DX;
+    dx.callsign = QStringLiteral("BENCH1");
+    dx.freqKhz = 14025.0;
+    dx.mode = QStringLiteral("CW");
+    dx.spotTime = kNow;
+    const QList<StationSpot> batch{dx};
+    for (auto _ : state) {
+        model.mergeSpots(batch);
+        benchmark::DoNotOptimize(proxy.rowCount());
+    }
+    state.counters["shown"] = double(proxy.rowCount());
+}
+
 void BM_AssignGroups(benchmark::State &state)
 {
     QList<StationSpot> spots = makeTable(int(state.range(0)));
@@ -90,6 +120,7 @@ void BM_AssignGroupsPairwise(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_MergeDxSpot)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeDxSpotThroughProxy)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AssignGroups)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AssignGroupsPairwise)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 

@@ -40,6 +40,7 @@ private slots:
     void hugeAgeLimit_data();
     void hugeAgeLimit();
     void refilterTimer();
+    void modelClockServes();
     void sources();
     void status_data();
     void status();
@@ -189,6 +190,17 @@ void TestSpotFilterProxyModel::refilterTimer()
     QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
     QCOMPARE(visible(), QStringList({"FRESH"}));
     QCOMPARE(removed.count(), 1);
+}
+
+void TestSpotFilterProxyModel::modelClockServes()
+{
+    SpotFilterProxyModel own;
+    own.setSourceModel(model.get());
+    load({makeSpot(SpotSource::POTA, "EDGE", "K-0001", 14062, 1800)});
+    QCOMPARE(own.rowCount(), 1);
+    now = now.addSecs(1);
+    own.setMaxAgeMinutes(30);
+    QCOMPARE(own.rowCount(), 0);
 }
 
 void TestSpotFilterProxyModel::sources()
