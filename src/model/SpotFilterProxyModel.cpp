@@ -105,7 +105,7 @@ bool SpotFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &) 
     if (maxAgeMinutes > 0 && s.spotTime.isValid()) {
         QDateTime now = m_clock ? m_clock() : QDateTime();
         if (!now.isValid())
-            now = QDateTime::currentDateTimeUtc();
+            now = model->currentUtc();
         // In 64 bits: a limit of many minutes must not wrap into a negative one.
         if (s.spotTime.secsTo(now) > qint64(maxAgeMinutes) * kSecsPerMinute)
             return false;

@@ -37,7 +37,7 @@ public:
     void setProgramFilter(const QSet<QString> &prefixes);
     void setAssociationFilter(const QSet<QString> &prefixes);
 
-    // Source of "now" for the age test; tests replace it.
+    // Source of "now" for the age test; without one the StationModel's clock serves.
     void setClock(StationModel::Clock clock);
 
 protected:

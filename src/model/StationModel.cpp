@@ -66,7 +66,11 @@ quint64 foldedHash(const QString &text)
             ucs = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
             ++i;
         }
-        h ^= QChar::toCaseFolded(ucs);
+        if (ucs < 0x80)
+            ucs = (ucs >= u'A' && ucs <= u'Z') ? ucs + 32 : ucs;
+        else
+            ucs = QChar::toCaseFolded(ucs);
+        h ^= ucs;
         h *= 1099511628211ULL;
     }
     return h;
@@ -109,31 +113,64 @@ private:
     std::vector<int> m_parent;
 };
 
-// Sorts the entries by bucket and frequency, then tests only pairs of one
-// bucket that lie within the activation's frequency window of each other.
-void joinBucketPairs(std::vector<BucketEntry> &entries, const QList<StationSpot> &spots,
+// Chains the entries of one hash into a bucket through an open-addressed
+// table, then within each bucket of two or more tests only the pairs that lie
+// within the activation's frequency window of each other.
+void joinBucketPairs(const std::vector<BucketEntry> &entries, const QList<StationSpot> &spots,
                      DisjointSets &sets)
 {
-    std::sort(entries.begin(), entries.end(), [](const BucketEntry &a, const BucketEntry &b) {
-        if (a.hash != b.hash)
-            return a.hash < b.hash;
-        if (a.freqKhz != b.freqKhz)
-            return a.freqKhz < b.freqKhz;
-        return a.index < b.index;
-    });
     const size_t n = entries.size();
-    for (size_t i = 0; i < n; ++i) {
-        const BucketEntry &a = entries[i];
-        for (size_t j = i + 1; j < n; ++j) {
-            const BucketEntry &b = entries[j];
-            if (b.hash != a.hash || b.freqKhz - a.freqKhz > kActivationMaxFreqDiffKhz)
-                break;
-            const int lo = std::min(a.index, b.index);
-            const int hi = std::max(a.index, b.index);
-            if (spots.at(lo).isSameActivation(spots.at(hi)))
-                sets.unite(lo, hi);
+    if (n < 2)
+        return;
+    size_t capacity = 16;
+    while (capacity < 2 * n)
+        capacity <<= 1;
+    const size_t mask = capacity - 1;
+    std::vector<int> head(capacity, -1);
+    std::vector<quint64> slotHash(capacity, 0);
+    std::vector<int> chain(n, -1);
+    for (size_t e = 0; e < n; ++e) {
+        const quint64 h = entries[e].hash;
+        size_t slot = size_t((h ^ (h >> 29)) * 0x9E3779B97F4A7C15ULL >> 20) & mask;
+        while (head[slot] != -1 && slotHash[slot] != h)
+            slot = (slot + 1) & mask;
+        slotHash[slot] = h;
+        chain[e] = head[slot];
+        head[slot] = int(e);
+    }
+
+    std::vector<BucketEntry> bucket;
+    for (size_t slot = 0; slot < capacity; ++slot) {
+        const int first = head[slot];
+        if (first == -1 || chain[size_t(first)] == -1)
+            continue;
+        bucket.clear();
+        for (int e = first; e != -1; e = chain[size_t(e)])
+            bucket.push_back(entries[size_t(e)]);
+        std::sort(bucket.begin(), bucket.end(), [](const BucketEntry &a, const BucketEntry &b) {
+            return a.freqKhz < b.freqKhz;
+        });
+        for (size_t i = 0; i < bucket.size(); ++i) {
+            for (size_t j = i + 1; j < bucket.size(); ++j) {
+                if (bucket[j].freqKhz - bucket[i].freqKhz > kActivationMaxFreqDiffKhz)
+                    break;
+                const int lo = std::min(bucket[i].index, bucket[j].index);
+                const int hi = std::max(bucket[i].index, bucket[j].index);
+                if (spots.at(lo).isSameActivation(spots.at(hi)))
+                    sets.unite(lo, hi);
+            }
         }
     }
+}
+
+// The text callsign + "|" + reference, split at its first bar: equal pairs mean
+// equal texts, and a callsign without a bar (all real ones) needs no new text.
+std::pair<QString, QString> identityText(const StationSpot &s)
+{
+    const int bar = s.callsign.indexOf(QLatin1Char('|'));
+    if (bar < 0)
+        return {s.callsign, s.reference};
+    return {s.callsign.left(bar), s.callsign.mid(bar + 1) + QLatin1Char('|') + s.reference};
 }
 
 QVariant alignment(int column)
@@ -336,55 +373,101 @@ void StationModel::mergeSpots(const QList<StationSpot> &batch)
         return s.spotTime.isValid() && s.spotTime.toMSecsSinceEpoch() >= cutoffMs;
     };
 
-    // Statuses to carry, looked up only for the keys the batch brings; the later
-    // of two current rows with one key wins.
-    QHash<QString, int> carried;
+    // Statuses to carry; only the batch's keys matter. For a callsign and a
+    // reference without bars two keys are equal exactly when those texts and the
+    // whole kHz are, which spares building a key text per row. The later of two
+    // rows with one key wins.
     QSet<int> replaced;
-    carried.reserve(batch.size());
-    for (const StationSpot &s : batch) {
-        carried.insert(s.key(), -1);
+    std::vector<int> carried(size_t(batch.size()), -1);
+    QHash<QString, QList<int>> plainByCallsign;
+    QHash<QString, QList<int>> byKeyText;
+    for (int i = 0; i < batch.size(); ++i) {
+        const StationSpot &s = batch.at(i);
         if (s.source != SpotSource::DX)
             replaced.insert(s.source);
+        if (s.callsign.contains(QLatin1Char('|')) || s.reference.contains(QLatin1Char('|')))
+            byKeyText[s.key()].append(i);
+        else
+            plainByCallsign[s.callsign].append(i);
     }
-    if (!carried.isEmpty()) {
-        for (const StationSpot &row : std::as_const(spots)) {
-            const auto it = carried.find(row.key());
-            if (it != carried.end())
-                it.value() = row.status;
+    for (const StationSpot &row : std::as_const(spots)) {
+        if (!plainByCallsign.isEmpty()) {
+            const auto it = plainByCallsign.constFind(row.callsign);
+            if (it != plainByCallsign.constEnd()) {
+                const qint64 khz = StationSpot::wholeKhz(row.freqKhz);
+                for (int i : it.value()) {
+                    const StationSpot &s = batch.at(i);
+                    if (s.reference == row.reference && StationSpot::wholeKhz(s.freqKhz) == khz)
+                        carried[size_t(i)] = row.status;
+                }
+            }
+        }
+        if (!byKeyText.isEmpty()) {
+            const auto it = byKeyText.constFind(row.key());
+            if (it != byKeyText.constEnd()) {
+                for (int i : it.value())
+                    carried[size_t(i)] = row.status;
+            }
         }
     }
 
+    // The current rows are already newest first, so the young batch spots, once
+    // sorted, are woven in while the kept rows are copied; a full sort is left
+    // for the case that the rows are somehow out of order.
+    auto msecs = [](const StationSpot &s) { return s.spotTime.toMSecsSinceEpoch(); };
+    std::vector<std::pair<qint64, int>> incoming;
+    incoming.reserve(size_t(batch.size()));
+    for (int i = 0; i < batch.size(); ++i) {
+        if (young(batch.at(i)))
+            incoming.emplace_back(msecs(batch.at(i)), i);
+    }
+    std::stable_sort(incoming.begin(), incoming.end(),
+                     [](const auto &a, const auto &b) { return a.first > b.first; });
+
     QList<StationSpot> next;
-    next.reserve(spots.size() + batch.size());
+    next.reserve(spots.size() + qsizetype(incoming.size()));
+    size_t woven = 0;
+    auto weaveUntil = [&](qint64 rowMsecs) {
+        while (woven < incoming.size() && incoming[woven].first > rowMsecs) {
+            const int i = incoming[woven++].second;
+            next.append(batch.at(i));
+            StationSpot &added = next.last();
+            if (!std::isfinite(added.freqKhz))
+                added.freqKhz = 0.0;
+            if (carried[size_t(i)] != -1)
+                added.status = carried[size_t(i)];
+        }
+    };
+    bool ordered = true;
+    qint64 previous = std::numeric_limits<qint64>::max();
     for (const StationSpot &row : std::as_const(spots)) {
-        if (!replaced.contains(row.source) && young(row))
-            next.append(row);
-    }
-    for (const StationSpot &s : batch) {
-        if (!young(s))
+        if (replaced.contains(row.source) || !young(row))
             continue;
-        next.append(s);
-        StationSpot &added = next.last();
-        if (!std::isfinite(added.freqKhz))
-            added.freqKhz = 0.0;
-        const int status = carried.value(s.key(), -1);
-        if (status != -1)
-            added.status = status;
+        const qint64 t = msecs(row);
+        ordered = ordered && t <= previous;
+        previous = t;
+        weaveUntil(t);
+        next.append(row);
     }
+    weaveUntil(std::numeric_limits<qint64>::min());
+    if (!ordered)
+        sortNewestFirst(next);
 
-    sortNewestFirst(next);
-
-    QSet<QString> seen;
+    // Keep the newest row per callsign + "|" + reference text.
+    QSet<std::pair<QString, QString>> seen;
     seen.reserve(next.size());
-    QList<StationSpot> unique;
-    unique.reserve(next.size());
-    for (const StationSpot &s : std::as_const(next)) {
-        const QString identity = s.callsign + QLatin1Char('|') + s.reference;
-        if (seen.contains(identity))
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < next.size(); ++i) {
+        const qsizetype before = seen.size();
+        seen.insert(identityText(next.at(i)));
+        if (seen.size() == before)
             continue;
-        seen.insert(identity);
-        unique.append(s);
+        if (kept != i)
+            next[kept] = std::move(next[i]);
+        ++kept;
     }
+    next.erase(next.begin() + kept, next.end());
+    QList<StationSpot> unique = std::move(next);
 
     assignGroups(unique);
 
