@@ -1,10 +1,12 @@
 // Construction order, teardown and closing of the main window. The layout is in
-// MainWindowLayout.cpp, the spot pipeline in MainWindowSpots.cpp.
+// MainWindowLayout.cpp, the spot pipeline in MainWindowSpots.cpp, the radio panel and the
+// routing of radio requests in MainWindowRadio.cpp.
 #include "desktop/MainWindow.h"
 
 #include "model/SpotFilterProxyModel.h"
 #include "model/StationModel.h"
 #include "radio/HamlibController.h"
+#include "radio/KsClient.h"
 #include "sources/BotaSpotFetcher.h"
 #include "sources/DxClusterFetcher.h"
 #include "sources/GmaSpotFetcher.h"
@@ -75,7 +77,9 @@ MainWindow::MainWindow(QWidget *parent)
     radioThread->start(QThread::InheritPriority);
 
     radioPollTimer->setInterval(kRadioPollIntervalMs);
-    connect(radioPollTimer, &QTimer::timeout, hamlib, &HamlibController::requestPoll);
+    // Through the window rather than straight to the controller, so that a radio slow to
+    // answer never has a second poll queued behind the one it is serving.
+    connect(radioPollTimer, &QTimer::timeout, this, &MainWindow::pollRadio);
     connect(hamlib, &HamlibController::pollResult, this, &MainWindow::onRadioPollResult);
 
     radioReconnectTimer->setInterval(kRadioReconnectIntervalMs);
@@ -96,11 +100,23 @@ MainWindow::MainWindow(QWidget *parent)
             fetcher->connectToCluster();
     }
 
-    // The update check is started here, then the start-up radio connection is scheduled.
+    // The update check is started here.
+
+    scheduleAutoConnect();
 
     saveSettings();
 
-    // The local API server and then the bridge client are created here.
+    // The local API server is created here.
+
+    ksClient = new KsClient(this);
+    ksClient->setEndpoint(ksHost, quint16(ksPort));
+    connect(ksClient, &KsClient::connectedToKs, this, &MainWindow::onKsConnected);
+    connect(ksClient, &KsClient::disconnectedFromKs, this, &MainWindow::onKsDisconnected);
+    connect(ksClient, &KsClient::radioFrequency, this, &MainWindow::onKsRadioFrequency);
+    connect(ksClient, &KsClient::radioConnectedChanged, this,
+            &MainWindow::onKsRigConnectedChanged);
+    if (ksEnabled)
+        ksClient->setEnabled(true);
 }
 
 MainWindow::~MainWindow()

@@ -1,7 +1,8 @@
 // The desktop front end: owns the spot model and its filter proxy, the six programme feeds, the
-// DX cluster clients, the radio controller and its thread, and every widget of the window.
-// Lives on the main thread; the radio controller alone runs on its own thread and is reached
-// by queued calls. Failures of its parts arrive as signals and are shown in the status bar.
+// DX cluster clients, the radio controller and its thread, the bridge client, and every widget
+// of the window. Lives on the main thread; the radio controller alone runs on its own thread
+// and is reached by queued calls. Failures of its parts arrive as signals and are shown in the
+// status bar.
 #pragma once
 
 #include "desktop/ContactStatus.h"
@@ -14,10 +15,13 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
+#include <memory>
 
 class BotaSpotFetcher;
 class DxClusterFetcher;
 class GmaSpotFetcher;
+class KsClient;
 class PotaSpotFetcher;
 class QCheckBox;
 class QComboBox;
@@ -66,11 +70,34 @@ public slots:
     void onRadioPollResult(double khz, const QString &mode);
     void onCapabilitiesChanged(const RadioCaps &caps);
     void onRadioStateRead(const RadioState &state);
+    void onKsConnected();
+    void onKsDisconnected();
+    void onKsRadioFrequency(double khz, const QString &mode);
     void onKsBridgeSetup();
 
 public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
+
+    // Radio requests from outside the radio strip. Those that a linked bridge takes go to the
+    // companion program while it is linked and to the hamlib controller otherwise; the mode,
+    // connect and disconnect requests always go to the controller. None waits for a result.
+    void connectRadio();
+    void disconnectRadio();
+    void setRadioFrequency(double khz);
+    // Re-tunes to the last known frequency in the new mode.
+    void setRadioMode(const QString &mode);
+    void setRadioVolume(int percent);
+    void setRadioPower(int percent);
+    void setRadioMute(bool muted);
+    void setRadioFilter(int filter);
+    void setKeySpeed(int wpm);
+    // One antenna-tuner cycle.
+    void startTune();
+    // False when no spot has the key, its frequency is not above 0, or no radio is reachable.
+    bool tuneToSpot(const QString &key);
+    // The bridge is enabled and its client is connected.
+    bool isKsConnected() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -89,15 +116,18 @@ private slots:
     void onKeySpeedChanged(int wpm);
     void onAtuClicked();
     void onReconnectTimer();
+    void onKsRigConnectedChanged(bool connected);
     void exportSotaLog();
     void exportPotaLog();
     void showAboutDialog();
 
 private:
     friend class TestMainWindow;
+    friend class TestRadioPanel;
 
     static constexpr int kRadioPollIntervalMs = 500;
     static constexpr int kRadioReconnectIntervalMs = 15000;
+    static constexpr int kAutoConnectDelayMs = 1500;
     static constexpr int kRadioThreadStopWaitMs = 3000;
     static constexpr qint64 kContactStatusMaxAgeSecs = 10800;
     static constexpr int kFetchStartMessageMs = 3000;
@@ -105,6 +135,7 @@ private:
     static constexpr int kFetchErrorMessageMs = 8000;
     static constexpr int kSuccessMessageMs = 4000;
     static constexpr int kRadioErrorMessageMs = 5000;
+    static constexpr int kBridgeMessageMs = 5000;
 
     // Layout.
     void setupUi();
@@ -121,10 +152,13 @@ private:
     StationSpot findSpotByKey(const QString &key) const;
     void setSpotActionsEnabled(bool enabled);
     bool isRadioReachable() const;
-    bool isKsConnected() const;
+
+    // Radio panel and routing.
     void tuneTo(const QString &mode, double khz);
-    void startAtuCycle();
     void showRadioError(const QString &message);
+    void pollRadio();
+    void scheduleAutoConnect();
+    void autoConnectRadio(const RigConfig &config);
 
     // Radio commands go to the controller's thread as queued calls by slot name, with the
     // argument types' registered names ("double", "QString", "RigConfig", …). Every one passes
@@ -156,6 +190,8 @@ private:
     QList<DxClusterFetcher *> dxFetchers;
     HamlibController *hamlib = nullptr;
     QThread *radioThread = nullptr;
+    // Created last in construction; null before.
+    KsClient *ksClient = nullptr;
 
     // Widgets, owned by their Qt parents.
     QTableView *spotTable = nullptr;
@@ -224,6 +260,20 @@ private:
     // Settings read by this window's own code; the settings file sets them.
     int refreshIntervalSecs = 60;
     bool autoAtu = false;
+    // A radio counts as configured when its port is not empty.
+    RigConfig rigConfig;
+    bool ksEnabled = false;
+    QString ksHost = QStringLiteral("127.0.0.1");
+    int ksPort = 2104;
+
+    // Last radio frequency and mode reported by a hamlib poll or by the bridge.
+    double lastRadioKhz = 0;
+    QString lastRadioMode;
+    // True from queueing a poll until the radio thread has finished it, whatever the poll did,
+    // so a radio that answers slowly never has polls queued up behind the one it is serving.
+    // Shared with the marker that clears it on the radio thread, which may outlive the window
+    // when that thread is stuck in hamlib.
+    std::shared_ptr<std::atomic<bool>> pollOutstanding = std::make_shared<std::atomic<bool>>(false);
 
     QTimer *radioPollTimer = nullptr;
     QTimer *radioReconnectTimer = nullptr;

@@ -1,11 +1,8 @@
 // Handlers that the layout and the constructor already wire but that do nothing yet: the
 // settings file, contact marks and coordinate cache, the dialogs, the filter controls, the
-// DX cluster list, the radio strip and the log exports each take over one of these bodies.
+// DX cluster list and the log exports each take over one of these bodies.
 // Until then the window runs on its built-in defaults, as it does without a settings file.
 #include "desktop/MainWindow.h"
-
-#include "radio/RadioCaps.h"
-#include "radio/RadioState.h"
 
 namespace {
 constexpr int kDefaultWidth = 1200;
@@ -30,7 +27,6 @@ void MainWindow::saveSettings()
 void MainWindow::lookupCoordinates(const QList<StationSpot> &) {}
 void MainWindow::rebuildDxClusters() {}
 
-void MainWindow::onTuneClicked() {}
 void MainWindow::onMarkHeard() {}
 void MainWindow::onMarkUnheard() {}
 void MainWindow::onAddToLog() {}
@@ -48,21 +44,3 @@ void MainWindow::onKsBridgeSetup() {}
 void MainWindow::exportSotaLog() {}
 void MainWindow::exportPotaLog() {}
 void MainWindow::showAboutDialog() {}
-
-void MainWindow::onRadioConnectionChanged(bool) {}
-void MainWindow::onRadioPollResult(double, const QString &) {}
-void MainWindow::onCapabilitiesChanged(const RadioCaps &) {}
-void MainWindow::onRadioStateRead(const RadioState &) {}
-void MainWindow::onReconnectTimer() {}
-void MainWindow::onAutoAtuToggled(bool) {}
-void MainWindow::onFilterNarrow() {}
-void MainWindow::onFilterNormal() {}
-void MainWindow::onFilterWide() {}
-void MainWindow::onMuteToggled(bool) {}
-void MainWindow::onVolumeSlider(int) {}
-void MainWindow::onRfPowerSlider(int) {}
-void MainWindow::onBreakInOff() {}
-void MainWindow::onBreakInSemi() {}
-void MainWindow::onBreakInFull() {}
-void MainWindow::onKeySpeedChanged(int) {}
-void MainWindow::onAtuClicked() {}

@@ -5,7 +5,6 @@
 
 #include "model/SpotFilterProxyModel.h"
 #include "model/StationModel.h"
-#include "radio/HamlibController.h"
 #include "sources/DxClusterFetcher.h"
 
 #include <QDateTime>
@@ -143,7 +142,7 @@ void MainWindow::onSelectionChanged()
         return;
     tuneTo(spot.mode, spot.freqKhz);
     if (autoAtu && atuButton->isEnabled()) {
-        startAtuCycle();
+        startTune();
         statusBar()->showMessage(QStringLiteral("Tuned to %1 kHz — ATU cycle triggered.")
                                      .arg(spot.freqKhz, 0, 'f', 0),
                                  kSuccessMessageMs);
@@ -208,33 +207,4 @@ void MainWindow::setSpotActionsEnabled(bool enabled)
 {
     for (QPushButton *button : {tuneButton, heardButton, unheardButton, addToLogButton})
         button->setEnabled(enabled);
-}
-
-bool MainWindow::isKsConnected() const
-{
-    // The bridge client joins here; until it exists the bridge is never linked.
-    return false;
-}
-
-bool MainWindow::isRadioReachable() const
-{
-    return isKsConnected() || (hamlib && hamlib->isConnected());
-}
-
-void MainWindow::tuneTo(const QString &mode, double khz)
-{
-    queueRadioCall("tune", khz, mode);
-    statusBar()->showMessage(
-        QStringLiteral("Tuned to %1 kHz — may fortune favour the bold.").arg(khz, 0, 'f', 0),
-        kSuccessMessageMs);
-}
-
-void MainWindow::startAtuCycle()
-{
-    queueRadioCall("startTune");
-}
-
-void MainWindow::showRadioError(const QString &message)
-{
-    statusBar()->showMessage(message, kRadioErrorMessageMs);
 }

@@ -208,6 +208,10 @@ void TestMainWindow::connectDummyRig()
                                       Q_RETURN_ARG(bool, ok), Q_ARG(RigConfig, dummyRig())));
     QVERIFY(ok);
     QVERIFY(window->hamlib->isConnected());
+    // Deliver the connection's signals now, so their status message and enabled controls
+    // are in place before the test goes on.
+    settleRadioThread();
+    window->statusBar()->clearMessage();
 }
 
 // Everything queued to the radio thread before this call has run once it returns, and its
