@@ -275,13 +275,17 @@ bool HamlibController::setPtt(bool transmit)
 
 void HamlibController::requestPoll()
 {
-    // A silent radio blocks each read for the port timeout while the poll timer keeps queueing
-    // requests; drop those until an event posted now, behind them, clears the flag.
     if (pollBusy || !isOperable())
         return;
     pollBusy = true;
+    pollOnce();
+    // A silent radio blocks each read for the port timeout while the poll timer keeps queueing
+    // requests; an event posted now lands behind those, and until it runs they are dropped.
     QMetaObject::invokeMethod(this, [this] { pollBusy = false; }, Qt::QueuedConnection);
+}
 
+void HamlibController::pollOnce()
+{
     freq_t hz = 0;
     const int rc = rig_get_freq(rig, RIG_VFO_CURR, &hz);
     const double khz = hz / 1000.0;
