@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
@@ -101,6 +102,7 @@ private slots:
     void pollFailuresCountOnlyInARow();
     void pollModeReadFailureIsNoFailure();
     void pollsDoNotPileUp();
+    void silentRadioBlocksForThePortTimeout();
 
     void levelsReachRadio();
     void breakIn_data();
@@ -714,6 +716,25 @@ void TestHamlibController::pollsDoNotPileUp()
     QCOMPARE(radio.log->polls.size(), 2);
 }
 
+void TestHamlibController::silentRadioBlocksForThePortTimeout()
+{
+    // hamlib's network rig waits 10 s by default; the controller's 2 s keep a dead radio from
+    // holding the radio thread that long.
+    auto fake = startFake(FakeRigctld::dummyProfile());
+    QVERIFY(fake);
+    RadioThread radio;
+    QVERIFY(radio.connectRig(netConfig(fake->address())));
+    radio.log->clear();
+    fake->setSilent(true);
+    QElapsedTimer clock;
+    clock.start();
+    radio.call("requestPoll");
+    const qint64 ms = clock.elapsed();
+    QVERIFY2(ms >= 1500 && ms < 5000, qPrintable(QString::number(ms)));
+    QVERIFY(radio.log->events.isEmpty());
+    QVERIFY(radio.controller->isConnected());
+}
+
 // ---- levels, switches, capabilities, state ----
 
 void TestHamlibController::levelsReachRadio()
@@ -853,6 +874,7 @@ void TestHamlibController::stateFromRadioReportingNothing_data()
     QTest::newRow("reads nothing") << FakeRigctld::Profile() << QStringList();
     QTest::newRow("every read refused")
         << FakeRigctld::dummyProfile() << QStringList{"l", "u", "m"};
+    QTest::newRow("levels not numbers") << FakeRigctld::dummyProfile() << QStringList{"u", "m"};
 }
 
 void TestHamlibController::stateFromRadioReportingNothing()
@@ -861,8 +883,10 @@ void TestHamlibController::stateFromRadioReportingNothing()
     QFETCH(QStringList, failing);
     auto fake = startFake(profile);
     QVERIFY(fake);
-    fake->setLevel(QStringLiteral("AF"), QStringLiteral("0.1"));
-    fake->setLevel(QStringLiteral("KEYSPD"), QStringLiteral("33"));
+    const bool garbled = QByteArray(QTest::currentDataTag()) == "levels not numbers";
+    fake->setLevel(QStringLiteral("AF"), garbled ? QStringLiteral("nan") : QStringLiteral("0.1"));
+    fake->setLevel(QStringLiteral("RFPOWER"), garbled ? QStringLiteral("inf") : QStringLiteral("0.2"));
+    fake->setLevel(QStringLiteral("KEYSPD"), garbled ? QStringLiteral("20") : QStringLiteral("33"));
     fake->setFunc(QStringLiteral("MUTE"), true);
     fake->setFunc(QStringLiteral("FBKIN"), true);
     fake->setMode(QStringLiteral("USB"), 1800);
