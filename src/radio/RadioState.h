@@ -1,0 +1,25 @@
+#pragma once
+
+// A snapshot of the radio's levels and switches, read by HamlibController once after a
+// connection and applied to the radio strip. A field the radio cannot report keeps its
+// default, so the defaults are what a silent radio shows.
+
+#include <QMetaType>
+
+// Receive passband class: the narrow, normal and wide passband of the current mode.
+enum class FilterWidth : int { Narrow = 0, Normal = 1, Wide = 2 };
+
+// CW break-in mode.
+enum class BreakInMode : int { Off = 0, Semi = 1, Full = 2 };
+
+struct RadioState
+{
+    int volume = 75;     // AF level, percent 0..100
+    int rfPower = 100;   // RF power level, percent 0..100
+    int filter = static_cast<int>(FilterWidth::Normal);
+    int keySpeed = 20;   // keyer speed, words per minute 5..60
+    int breakIn = static_cast<int>(BreakInMode::Off);
+    bool muted = false;
+};
+
+Q_DECLARE_METATYPE(RadioState)
