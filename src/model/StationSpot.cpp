@@ -4,11 +4,9 @@
 #include <cstdint>
 #include <limits>
 
-namespace {
-
-// Truncates toward zero; anything non-finite or beyond int64 counts as unknown (0)
-// so that the cast is always defined.
-qint64 wholeKhz(double khz)
+// Anything non-finite or beyond int64 counts as unknown (0) so that the cast is
+// always defined.
+qint64 StationSpot::wholeKhz(double khz)
 {
     if (!std::isfinite(khz))
         return 0;
@@ -18,7 +16,14 @@ qint64 wholeKhz(double khz)
     return static_cast<qint64>(std::trunc(khz));
 }
 
-} // namespace
+void registerStationSpotMetaTypes()
+{
+    qRegisterMetaType<StationSpot>("StationSpot");
+    qRegisterMetaType<QList<StationSpot>>("QList<StationSpot>");
+    qRegisterMetaType<QList<StationSpot>>("StationSpotList");
+}
+
+Q_CONSTRUCTOR_FUNCTION(registerStationSpotMetaTypes)
 
 QString StationSpot::key() const
 {

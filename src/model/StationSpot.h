@@ -58,9 +58,15 @@ struct StationSpot {
     // callsign|reference|whole kHz: identifies a spot in the status store, the API
     // and the selection restore; always compared exactly.
     QString key() const;
+    // freqKhz truncated toward zero; non-finite or beyond 64 bits counts as 0.
+    static qint64 wholeKhz(double khz);
     bool isSameActivation(const StationSpot &other) const;
 };
 
 using StationSpotList = QList<StationSpot>;
 
 Q_DECLARE_METATYPE(StationSpot)
+
+// Registers StationSpot and QList<StationSpot> for queued connections and
+// invocations by name; StationModel does it on construction, calling it again is harmless.
+void registerStationSpotMetaTypes();

@@ -1,0 +1,145 @@
+// Construction order, teardown and closing of the main window. The layout is in
+// MainWindowLayout.cpp, the spot pipeline in MainWindowSpots.cpp.
+#include "desktop/MainWindow.h"
+
+#include "model/SpotFilterProxyModel.h"
+#include "model/StationModel.h"
+#include "radio/HamlibController.h"
+#include "sources/BotaSpotFetcher.h"
+#include "sources/DxClusterFetcher.h"
+#include "sources/GmaSpotFetcher.h"
+#include "sources/PotaSpotFetcher.h"
+#include "sources/SotaSpotFetcher.h"
+#include "sources/WwbotaSpotFetcher.h"
+#include "sources/WwffSpotFetcher.h"
+
+#include <QCloseEvent>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QThread>
+#include <QTimer>
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+{
+    stationModel = new StationModel(this);
+    spotProxy = new SpotFilterProxyModel(this);
+
+    potaFetcher = new PotaSpotFetcher(this);
+    sotaFetcher = new SotaSpotFetcher(this);
+    wwffFetcher = new WwffSpotFetcher(this);
+    wwbotaFetcher = new WwbotaSpotFetcher(this);
+    botaFetcher = new BotaSpotFetcher(this);
+    gmaFetcher = new GmaSpotFetcher(this);
+
+    // No parent: it is moved to its own thread below. Constructing it loads hamlib's backends
+    // here, on the main thread.
+    hamlib = new HamlibController();
+
+    radioPollTimer = new QTimer(this);
+    radioReconnectTimer = new QTimer(this);
+
+    spotProxy->setSourceModel(stationModel);
+    ensureDataDir();
+
+    setupUi();
+    applyStyleSheet();
+
+    loadContactStatus();
+    loadCoordinateCache();
+    loadSettings();
+
+    connect(spotTable->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this](int, Qt::SortOrder) { saveSettings(); });
+
+    for (SpotFetcher *fetcher : std::initializer_list<SpotFetcher *>{
+             potaFetcher, sotaFetcher, wwffFetcher, wwbotaFetcher, botaFetcher, gmaFetcher}) {
+        connect(fetcher, &SpotFetcher::spotsReady, this, &MainWindow::onSpotsReady);
+        connect(fetcher, &SpotFetcher::fetchError, this, &MainWindow::onFetchError);
+        connect(fetcher, &SpotFetcher::fetchStarted, this, &MainWindow::onFetchStarted);
+    }
+
+    connect(hamlib, &HamlibController::connectionChanged, this,
+            &MainWindow::onRadioConnectionChanged);
+    connect(hamlib, &HamlibController::capabilitiesChanged, this,
+            &MainWindow::onCapabilitiesChanged);
+    connect(hamlib, &HamlibController::radioStateRead, this, &MainWindow::onRadioStateRead);
+    connect(hamlib, &HamlibController::error, this, &MainWindow::showRadioError);
+
+    radioThread = new QThread(this);
+    hamlib->moveToThread(radioThread);
+    radioThread->start(QThread::InheritPriority);
+
+    radioPollTimer->setInterval(kRadioPollIntervalMs);
+    connect(radioPollTimer, &QTimer::timeout, hamlib, &HamlibController::requestPoll);
+    connect(hamlib, &HamlibController::pollResult, this, &MainWindow::onRadioPollResult);
+
+    radioReconnectTimer->setInterval(kRadioReconnectIntervalMs);
+    connect(radioReconnectTimer, &QTimer::timeout, this, &MainWindow::onReconnectTimer);
+
+    const std::pair<QPushButton *, SpotFetcher *> programmeFeeds[] = {
+        {potaButton, potaFetcher}, {sotaButton, sotaFetcher},     {wwffButton, wwffFetcher},
+        {wwbotaButton, wwbotaFetcher}, {botaButton, botaFetcher}, {gmaButton, gmaFetcher},
+    };
+    for (const auto &[button, fetcher] : programmeFeeds) {
+        if (button->isChecked())
+            fetcher->startPolling(refreshIntervalSecs);
+    }
+
+    rebuildDxClusters();
+    if (dxButton->isChecked()) {
+        for (DxClusterFetcher *fetcher : std::as_const(dxFetchers))
+            fetcher->connectToCluster();
+    }
+
+    // The update check is started here, then the start-up radio connection is scheduled.
+
+    saveSettings();
+
+    // The local API server and then the bridge client are created here.
+}
+
+MainWindow::~MainWindow()
+{
+    tearingDown = true;
+
+    radioPollTimer->stop();
+    radioReconnectTimer->stop();
+
+    radioThread->quit();
+    if (radioThread->wait(QDeadlineTimer(kRadioThreadStopWaitMs))) {
+        // The thread has stopped, so the controller can go from here; its close-out signals
+        // reach this window directly while every child still exists.
+        delete hamlib;
+        hamlib = nullptr;
+        return;
+    }
+
+    // The controller is stuck in a hamlib call. Destroying a running QThread aborts the
+    // process and deleting the controller would pull the rig handle from under the call, so
+    // both are left to the process exit; only their ties to this window are cut.
+    QObject::disconnect(hamlib, nullptr, nullptr, nullptr);
+    radioThread->setParent(nullptr);
+    radioThread = nullptr;
+    hamlib = nullptr;
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    saveSettings();
+    event->accept();
+}
+
+void MainWindow::ensureDataDir()
+{
+    const QString path = QDir::homePath() + QStringLiteral("/.varnel");
+    const QFileInfo info(path);
+    if (info.exists() && !info.isDir())
+        QFile::remove(path);
+    if (!QFileInfo(path).isDir())
+        QDir().mkpath(path);
+}

@@ -1,0 +1,247 @@
+// The desktop front end: owns the spot model and its filter proxy, the six programme feeds, the
+// DX cluster clients, the radio controller and its thread, and every widget of the window.
+// Lives on the main thread; the radio controller alone runs on its own thread and is reached
+// by queued calls. Failures of its parts arrive as signals and are shown in the status bar.
+#pragma once
+
+#include "desktop/ContactStatus.h"
+#include "model/StationSpot.h"
+#include "radio/HamlibController.h"
+
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+
+class BotaSpotFetcher;
+class DxClusterFetcher;
+class GmaSpotFetcher;
+class PotaSpotFetcher;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QSplitter;
+class QTableView;
+class QThread;
+class QTimer;
+class SotaSpotFetcher;
+class SpotFilterProxyModel;
+class StationModel;
+class WwbotaSpotFetcher;
+class WwffSpotFetcher;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainWindow)
+
+public slots:
+    void onSpotsReady(const QList<StationSpot> &spots);
+    void onFetchError(const QString &error);
+    void onFetchStarted();
+    void onSelectionChanged();
+    void onTuneClicked();
+    void onMarkHeard();
+    void onMarkUnheard();
+    void onAddToLog();
+    void onRefreshAll();
+    void onRadioSetup();
+    void onRadioConnectionChanged(bool connected);
+    void onSourceFilterChanged();
+    void onStatusFilterChanged(int index);
+    void onTextFilterChanged(const QString &text);
+    void onModeFilterChanged();
+    void onBandFilterChanged();
+    void onProgramsClicked();
+    void onPreferences();
+    void updateSpotCounts();
+    void onDxClusterSetup();
+    void onRadioPollResult(double khz, const QString &mode);
+    void onCapabilitiesChanged(const RadioCaps &caps);
+    void onRadioStateRead(const RadioState &state);
+    void onKsBridgeSetup();
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private slots:
+    void onAutoAtuToggled(bool checked);
+    void onFilterNarrow();
+    void onFilterNormal();
+    void onFilterWide();
+    void onMuteToggled(bool checked);
+    void onVolumeSlider(int value);
+    void onRfPowerSlider(int value);
+    void onBreakInOff();
+    void onBreakInSemi();
+    void onBreakInFull();
+    void onKeySpeedChanged(int wpm);
+    void onAtuClicked();
+    void onReconnectTimer();
+    void exportSotaLog();
+    void exportPotaLog();
+    void showAboutDialog();
+
+private:
+    friend class TestMainWindow;
+
+    static constexpr int kRadioPollIntervalMs = 500;
+    static constexpr int kRadioReconnectIntervalMs = 15000;
+    static constexpr int kRadioThreadStopWaitMs = 3000;
+    static constexpr qint64 kContactStatusMaxAgeSecs = 10800;
+    static constexpr int kFetchStartMessageMs = 3000;
+    static constexpr int kDxConnectMessageMs = 10000;
+    static constexpr int kFetchErrorMessageMs = 8000;
+    static constexpr int kSuccessMessageMs = 4000;
+    static constexpr int kRadioErrorMessageMs = 5000;
+
+    // Layout.
+    void setupUi();
+    void setupMenus();
+    void setupToolbar();
+    void setupCentralWidget();
+    void setupStatusBar();
+    QLabel *makeLabel(const QString &objectName, int pointSize, bool bold);
+    void applyStyleSheet();
+
+    // Spot pipeline.
+    void applyContactStatus();
+    void updateDetailPanel(const StationSpot *spot);
+    StationSpot findSpotByKey(const QString &key) const;
+    void setSpotActionsEnabled(bool enabled);
+    bool isRadioReachable() const;
+    bool isKsConnected() const;
+    void tuneTo(const QString &mode, double khz);
+    void startAtuCycle();
+    void showRadioError(const QString &message);
+
+    // Radio commands go to the controller's thread as queued calls by slot name, with the
+    // argument types' registered names ("double", "QString", "RigConfig", …). Every one passes
+    // here, so none is queued while the window is being torn down. False when refused or when
+    // no slot of that name and signature exists.
+    template <typename... Args>
+    bool queueRadioCall(const char *slot, const Args &...args);
+
+    // Stored state: the data folder, the settings file, the contact marks and the reference
+    // coordinate cache.
+    void ensureDataDir();
+    void loadContactStatus();
+    void loadCoordinateCache();
+    void loadSettings();
+    void saveSettings();
+    void lookupCoordinates(const QList<StationSpot> &spots);
+
+    // DX clusters.
+    void rebuildDxClusters();
+
+    StationModel *stationModel = nullptr;
+    SpotFilterProxyModel *spotProxy = nullptr;
+    PotaSpotFetcher *potaFetcher = nullptr;
+    SotaSpotFetcher *sotaFetcher = nullptr;
+    WwffSpotFetcher *wwffFetcher = nullptr;
+    WwbotaSpotFetcher *wwbotaFetcher = nullptr;
+    BotaSpotFetcher *botaFetcher = nullptr;
+    GmaSpotFetcher *gmaFetcher = nullptr;
+    QList<DxClusterFetcher *> dxFetchers;
+    HamlibController *hamlib = nullptr;
+    QThread *radioThread = nullptr;
+
+    // Widgets, owned by their Qt parents.
+    QTableView *spotTable = nullptr;
+    QPushButton *sotaButton = nullptr;
+    QPushButton *potaButton = nullptr;
+    QPushButton *wwffButton = nullptr;
+    QPushButton *wwbotaButton = nullptr;
+    QPushButton *botaButton = nullptr;
+    QPushButton *dxButton = nullptr;
+    QPushButton *gmaButton = nullptr;
+    QComboBox *statusCombo = nullptr;
+    QLineEdit *searchEdit = nullptr;
+    QPushButton *ssbButton = nullptr;
+    QPushButton *cwButton = nullptr;
+    QPushButton *amButton = nullptr;
+    QPushButton *fmButton = nullptr;
+    QPushButton *otherButton = nullptr;
+    QList<QPushButton *> bandButtons;
+    QPushButton *programsButton = nullptr;
+    QCheckBox *autoAtuCheck = nullptr;
+    QLabel *radioFreqLabel = nullptr;
+    QLabel *radioModeLabel = nullptr;
+    QPushButton *filterNarrowButton = nullptr;
+    QPushButton *filterNormalButton = nullptr;
+    QPushButton *filterWideButton = nullptr;
+    QPushButton *muteButton = nullptr;
+    QSlider *volumeSlider = nullptr;
+    QLabel *volumeLabel = nullptr;
+    QSlider *rfPowerSlider = nullptr;
+    QLabel *rfPowerLabel = nullptr;
+    QPushButton *breakInOffButton = nullptr;
+    QPushButton *breakInSemiButton = nullptr;
+    QPushButton *breakInFullButton = nullptr;
+    QSpinBox *cwWpmSpin = nullptr;
+    QPushButton *atuButton = nullptr;
+    QFrame *detailPanel = nullptr;
+    QLabel *detailCallsign = nullptr;
+    QLabel *detailReference = nullptr;
+    QLabel *detailReferenceName = nullptr;
+    QLabel *detailFrequency = nullptr;
+    QLabel *detailMode = nullptr;
+    QLabel *detailTime = nullptr;
+    QLabel *detailSpotter = nullptr;
+    QLabel *detailComments = nullptr;
+    QPushButton *tuneButton = nullptr;
+    QPushButton *heardButton = nullptr;
+    QPushButton *unheardButton = nullptr;
+    QPushButton *addToLogButton = nullptr;
+    QLabel *detailMultiop = nullptr;
+    QLabel *statusRadio = nullptr;
+    QLabel *statusSpots = nullptr;
+    QLabel *statusRefresh = nullptr;
+    QLabel *toolbarDxStatus = nullptr;
+    QLabel *callsignLabel = nullptr;
+    QSplitter *splitter = nullptr;
+    QFrame *updateBar = nullptr;
+    QLabel *ksLinkedLabel = nullptr;
+
+    // Spot pipeline state.
+    QString selectedKey;
+    int pendingFetches = 0;
+    // Size of the last non-empty batch per programme source, indexed by SpotSource; the DX
+    // entry is unused (DX rows are counted in the table instead).
+    std::array<int, SpotSource::Unknown> lastBatchSize{};
+
+    // Settings read by this window's own code; the settings file sets them.
+    int refreshIntervalSecs = 60;
+    bool autoAtu = false;
+
+    QTimer *radioPollTimer = nullptr;
+    QTimer *radioReconnectTimer = nullptr;
+    bool loadingSettings = false;
+    bool restoringSelection = false;
+    // Set for the whole destructor: the controller's close-out runs the window's radio
+    // handlers then, and they must neither queue radio commands nor write the settings.
+    bool tearingDown = false;
+
+    QHash<QString, ContactStatus> contactStatus;
+};
+
+template <typename... Args>
+bool MainWindow::queueRadioCall(const char *slot, const Args &...args)
+{
+    if (tearingDown || !hamlib)
+        return false;
+    return QMetaObject::invokeMethod(
+        hamlib, slot, Qt::QueuedConnection,
+        QArgument<Args>(QMetaType::fromType<Args>().name(), args)...);
+}

@@ -1,0 +1,240 @@
+// The window's side of the spot flow: fetch starts, errors and batches, the merge into the
+// model, the counts and refresh time, the selection kept across merges by spot key, the
+// detail panel, and tuning the radio when the operator selects a spot.
+#include "desktop/MainWindow.h"
+
+#include "model/SpotFilterProxyModel.h"
+#include "model/StationModel.h"
+#include "radio/HamlibController.h"
+#include "sources/DxClusterFetcher.h"
+
+#include <QDateTime>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStringList>
+#include <QTableView>
+
+#include <algorithm>
+
+void MainWindow::onFetchStarted()
+{
+    ++pendingFetches;
+    if (auto *dx = qobject_cast<DxClusterFetcher *>(sender())) {
+        statusBar()->showMessage(QStringLiteral("Connecting to DX cluster %1…").arg(dx->serverHost()),
+                                 kDxConnectMessageMs);
+    } else {
+        statusBar()->showMessage(QStringLiteral("Consulting the celestial registry…"),
+                                 kFetchStartMessageMs);
+    }
+}
+
+void MainWindow::onFetchError(const QString &error)
+{
+    pendingFetches = std::max(0, pendingFetches - 1);
+    statusBar()->showMessage(QStringLiteral("The oracles have failed us: %1").arg(error),
+                             kFetchErrorMessageMs);
+}
+
+void MainWindow::onSpotsReady(const QList<StationSpot> &spots)
+{
+    --pendingFetches;
+
+    if (!spots.isEmpty()) {
+        const int source = spots.first().source;
+        if (source >= 0 && source < int(lastBatchSize.size()) && source != SpotSource::DX)
+            lastBatchSize[std::size_t(source)] = int(spots.size());
+    }
+
+    const QString rememberedKey = selectedKey;
+    int rememberedRow = -1;
+    if (!rememberedKey.isEmpty()) {
+        const QModelIndexList rows = spotTable->selectionModel()->selectedRows(0);
+        if (!rows.isEmpty())
+            rememberedRow = rows.first().row();
+    }
+
+    // The reset drops the view's selection without a selection signal, so selectedKey and
+    // the detail panel keep the old spot until the restore below.
+    stationModel->mergeSpots(spots);
+    applyContactStatus();
+    lookupCoordinates(spots);
+    updateSpotCounts();
+    // API clients are told about the new table here.
+
+    if (!rememberedKey.isEmpty()) {
+        const int rowCount = spotProxy->rowCount();
+        int targetRow = -1;
+        for (int row = 0; row < rowCount; ++row) {
+            const QModelIndex source = spotProxy->mapToSource(spotProxy->index(row, 0));
+            if (stationModel->spotAt(source.row()).key() == rememberedKey) {
+                targetRow = row;
+                break;
+            }
+        }
+        if (targetRow < 0 && rowCount > 0)
+            targetRow = std::clamp(rememberedRow, 0, rowCount - 1);
+        if (targetRow >= 0) {
+            const QModelIndex target = spotProxy->index(targetRow, 0);
+            restoringSelection = true;
+            spotTable->selectionModel()->setCurrentIndex(
+                target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            spotTable->scrollTo(target, QAbstractItemView::EnsureVisible);
+            restoringSelection = false;
+        }
+    }
+
+    if (pendingFetches < 1) {
+        pendingFetches = 0;
+        statusRefresh->setText(QStringLiteral("Last refresh: %1")
+                                   .arg(QDateTime::currentDateTime().toString(
+                                       QStringLiteral("HH:mm:ss"))));
+    }
+}
+
+void MainWindow::applyContactStatus()
+{
+    const QDateTime cutoff =
+        stationModel->currentUtc().addSecs(-kContactStatusMaxAgeSecs);
+    for (auto it = contactStatus.cbegin(); it != contactStatus.cend(); ++it) {
+        if (it.value().timestamp >= cutoff)
+            stationModel->setStatusByKey(it.key(), it.value().status);
+    }
+}
+
+void MainWindow::updateSpotCounts()
+{
+    const int modelRows = stationModel->rowCount();
+    int dxRows = 0;
+    for (int row = 0; row < modelRows; ++row) {
+        if (stationModel->spotAt(row).source == SpotSource::DX)
+            ++dxRows;
+    }
+    statusSpots->setText(QStringLiteral("Showing %1 of %2  S:%3 P:%4 W:%5 WB:%6 B:%7 DX:%8 G:%9")
+                             .arg(spotProxy->rowCount())
+                             .arg(modelRows)
+                             .arg(lastBatchSize[SpotSource::SOTA])
+                             .arg(lastBatchSize[SpotSource::POTA])
+                             .arg(lastBatchSize[SpotSource::WWFF])
+                             .arg(lastBatchSize[SpotSource::WWBOTA])
+                             .arg(lastBatchSize[SpotSource::BOTA])
+                             .arg(dxRows)
+                             .arg(lastBatchSize[SpotSource::GMA]));
+}
+
+void MainWindow::onSelectionChanged()
+{
+    const QModelIndexList rows = spotTable->selectionModel()->selectedRows(0);
+    if (rows.isEmpty()) {
+        selectedKey.clear();
+        stationModel->setHighlightGroup(0);
+        updateDetailPanel(nullptr);
+        return;
+    }
+
+    const StationSpot spot = stationModel->spotAt(spotProxy->mapToSource(rows.first()).row());
+    selectedKey = spot.key();
+    stationModel->setHighlightGroup(spot.groupId);
+    updateDetailPanel(&spot);
+
+    // Only the operator's own choice tunes; a selection restored after a merge never does.
+    if (restoringSelection || !(spot.freqKhz > 0) || !isRadioReachable())
+        return;
+    tuneTo(spot.mode, spot.freqKhz);
+    if (autoAtu && atuButton->isEnabled()) {
+        startAtuCycle();
+        statusBar()->showMessage(QStringLiteral("Tuned to %1 kHz — ATU cycle triggered.")
+                                     .arg(spot.freqKhz, 0, 'f', 0),
+                                 kSuccessMessageMs);
+    }
+}
+
+void MainWindow::updateDetailPanel(const StationSpot *spot)
+{
+    if (!spot) {
+        detailCallsign->setText(QStringLiteral("No station selected"));
+        for (QLabel *label : {detailReference, detailReferenceName, detailFrequency, detailMode,
+                              detailTime, detailSpotter, detailComments, detailMultiop})
+            label->clear();
+        setSpotActionsEnabled(false);
+        return;
+    }
+
+    setSpotActionsEnabled(true);
+    detailCallsign->setText(spot->callsign);
+    detailReference->setText(
+        QStringLiteral("[%1] %2").arg(StationModel::sourceName(spot->source), spot->reference));
+    detailReferenceName->setText(spot->referenceName);
+    detailFrequency->setText(spot->freqKhz > 0
+                                 ? QStringLiteral("%1 kHz").arg(spot->freqKhz, 0, 'f', 3)
+                                 : QStringLiteral("? kHz"));
+    detailMode->setText(spot->mode.isEmpty() ? QStringLiteral("—") : spot->mode);
+    detailTime->setText(spot->spotTime.isValid()
+                            ? QStringLiteral("Spotted: %1 UTC")
+                                  .arg(spot->spotTime.toUTC().toString(
+                                      QStringLiteral("yyyy-MM-dd HH:mm")))
+                            : QStringLiteral("Spotted: unknown"));
+    detailSpotter->setText(spot->spotter.isEmpty() ? QString()
+                                                   : QStringLiteral("via %1").arg(spot->spotter));
+    detailComments->setText(spot->comments);
+
+    const QList<StationSpot> others = stationModel->findCoActivators(
+        spot->reference, spot->spotTime, spot->callsign, spot->freqKhz);
+    if (others.isEmpty()) {
+        detailMultiop->clear();
+    } else {
+        QStringList callsigns;
+        callsigns.reserve(others.size());
+        for (const StationSpot &other : others)
+            callsigns.append(other.callsign);
+        detailMultiop->setText(
+            QStringLiteral("Multi-op: %1").arg(callsigns.join(QStringLiteral(", "))));
+    }
+}
+
+StationSpot MainWindow::findSpotByKey(const QString &key) const
+{
+    const int rows = stationModel->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        StationSpot spot = stationModel->spotAt(row);
+        if (spot.key() == key)
+            return spot;
+    }
+    return StationSpot();
+}
+
+void MainWindow::setSpotActionsEnabled(bool enabled)
+{
+    for (QPushButton *button : {tuneButton, heardButton, unheardButton, addToLogButton})
+        button->setEnabled(enabled);
+}
+
+bool MainWindow::isKsConnected() const
+{
+    // The bridge client joins here; until it exists the bridge is never linked.
+    return false;
+}
+
+bool MainWindow::isRadioReachable() const
+{
+    return isKsConnected() || (hamlib && hamlib->isConnected());
+}
+
+void MainWindow::tuneTo(const QString &mode, double khz)
+{
+    queueRadioCall("tune", khz, mode);
+    statusBar()->showMessage(
+        QStringLiteral("Tuned to %1 kHz — may fortune favour the bold.").arg(khz, 0, 'f', 0),
+        kSuccessMessageMs);
+}
+
+void MainWindow::startAtuCycle()
+{
+    queueRadioCall("startTune");
+}
+
+void MainWindow::showRadioError(const QString &message)
+{
+    statusBar()->showMessage(message, kRadioErrorMessageMs);
+}

@@ -1,0 +1,156 @@
+#include "SpotFilterProxyModel.h"
+
+#include "model/BandRange.h"
+
+#include <QTimer>
+
+#include <utility>
+
+namespace {
+
+constexpr int kDefaultMaxAgeMinutes = 30;
+constexpr qint64 kSecsPerMinute = 60;
+
+QString prefixBefore(const QString &reference, QChar separator)
+{
+    const int at = reference.indexOf(separator);
+    return at < 0 ? reference : reference.left(at);
+}
+
+} // namespace
+
+SpotFilterProxyModel::SpotFilterProxyModel(QObject *parent)
+    : QSortFilterProxyModel(parent),
+      sourceEnabled{true, true, true, true, true, false, true},
+      statusMode(StatusFilterMode::Active),
+      modeEnabled{true, true, true, true, true},
+      maxAgeMinutes(kDefaultMaxAgeMinutes),
+      refilterTimer(new QTimer(this))
+{
+    setSortRole(Qt::UserRole);
+    refilterTimer->setInterval(kRefilterIntervalMs);
+    // Rows age out of view while no merge happens.
+    connect(refilterTimer, &QTimer::timeout, this, [this] { invalidateFilter(); });
+    refilterTimer->start();
+}
+
+SpotFilterProxyModel::~SpotFilterProxyModel() = default;
+
+void SpotFilterProxyModel::setSourceFilter(bool sota, bool pota, bool wwff, bool wwbota,
+                                           bool bota, bool dx, bool gma)
+{
+    sourceEnabled = {sota, pota, wwff, wwbota, bota, dx, gma};
+    invalidateFilter();
+}
+
+void SpotFilterProxyModel::setStatusFilter(int mode)
+{
+    statusMode = mode;
+    invalidateFilter();
+}
+
+void SpotFilterProxyModel::setTextFilter(const QString &text)
+{
+    filterText = text.trimmed();
+    invalidateFilter();
+}
+
+void SpotFilterProxyModel::setModeFilter(bool ssb, bool cw, bool am, bool fm, bool other)
+{
+    modeEnabled = {ssb, cw, am, fm, other};
+    invalidateFilter();
+}
+
+void SpotFilterProxyModel::setMaxAgeMinutes(int minutes)
+{
+    maxAgeMinutes = minutes;
+    invalidateFilter();
+}
+
+void SpotFilterProxyModel::setBandFilter(const QSet<QString> &bandNames)
+{
+    bands = bandNames;
+    invalidateFilter();
+}
+
+void SpotFilterProxyModel::setProgramFilter(const QSet<QString> &prefixes)
+{
+    programs = prefixes;
+    invalidateFilter();
+}
+
+void SpotFilterProxyModel::setAssociationFilter(const QSet<QString> &prefixes)
+{
+    associations = prefixes;
+    invalidateFilter();
+}
+
+void SpotFilterProxyModel::setClock(StationModel::Clock clock)
+{
+    m_clock = std::move(clock);
+}
+
+bool SpotFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &) const
+{
+    const auto *model = qobject_cast<const StationModel *>(sourceModel());
+    if (!model)
+        return true;
+    const StationSpot s = model->spotAt(sourceRow);
+
+    if (!(s.freqKhz > 0.0))
+        return false;
+    if (s.comments.contains(QLatin1String("qrt"), Qt::CaseInsensitive))
+        return false;
+
+    if (maxAgeMinutes > 0 && s.spotTime.isValid()) {
+        QDateTime now = m_clock ? m_clock() : QDateTime();
+        if (!now.isValid())
+            now = model->currentUtc();
+        // In 64 bits: a limit of many minutes must not wrap into a negative one.
+        if (s.spotTime.secsTo(now) > qint64(maxAgeMinutes) * kSecsPerMinute)
+            return false;
+    }
+
+    if (s.source >= 0 && s.source < kSourceCount && !sourceEnabled[size_t(s.source)])
+        return false;
+
+    if (statusMode == StatusFilterMode::Active) {
+        if (s.status == SpotStatus::Contacted || s.status == SpotStatus::NotHeard)
+            return false;
+    } else if (statusMode >= 0 && s.status != statusMode) {
+        return false;
+    }
+
+    bool anyMode = false;
+    for (bool on : modeEnabled)
+        anyMode = anyMode || on;
+    if (anyMode && !modeEnabled[size_t(ModeClass::classify(s.mode))])
+        return false;
+
+    if (!bands.isEmpty()) {
+        bool inBand = false;
+        for (const BandRange &band : bandTable()) {
+            if (bands.contains(band.name) && band.contains(s.freqKhz)) {
+                inBand = true;
+                break;
+            }
+        }
+        if (!inBand)
+            return false;
+    }
+
+    if (s.source == SpotSource::POTA && !programs.isEmpty()
+        && !programs.contains(prefixBefore(s.reference, QLatin1Char('-'))))
+        return false;
+    if (s.source == SpotSource::SOTA && !associations.isEmpty()
+        && !associations.contains(prefixBefore(s.reference, QLatin1Char('/'))))
+        return false;
+
+    if (!filterText.isEmpty()
+        && !s.callsign.contains(filterText, Qt::CaseInsensitive)
+        && !s.reference.contains(filterText, Qt::CaseInsensitive)
+        && !s.referenceName.contains(filterText, Qt::CaseInsensitive))
+        return false;
+
+    return true;
+}

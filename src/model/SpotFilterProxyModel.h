@@ -1,0 +1,57 @@
+// Decides which StationModel rows the spot table shows (known frequency, not
+// QRT, young enough, and the source, status, mode, band, programme, association
+// and search filters) and sorts them by the model's sort keys. Main thread only;
+// it has no failure modes: a filter value it does not know passes every row.
+#pragma once
+
+#include "model/ModeClass.h"
+#include "model/StationModel.h"
+
+#include <QSet>
+#include <QSortFilterProxyModel>
+#include <QString>
+
+#include <array>
+
+class QTimer;
+
+class SpotFilterProxyModel : public QSortFilterProxyModel {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SpotFilterProxyModel)
+
+public:
+    static constexpr int kSourceCount = 7;
+    static constexpr int kRefilterIntervalMs = 60000;
+
+    explicit SpotFilterProxyModel(QObject *parent = nullptr);
+    ~SpotFilterProxyModel() override;
+
+    // Each setter stores its value and re-filters, also when nothing changed.
+    void setSourceFilter(bool sota, bool pota, bool wwff, bool wwbota, bool bota, bool dx,
+                         bool gma);
+    void setStatusFilter(int mode);
+    void setTextFilter(const QString &text);
+    void setModeFilter(bool ssb, bool cw, bool am, bool fm, bool other);
+    void setMaxAgeMinutes(int minutes);
+    void setBandFilter(const QSet<QString> &bandNames);
+    void setProgramFilter(const QSet<QString> &prefixes);
+    void setAssociationFilter(const QSet<QString> &prefixes);
+
+    // Source of "now" for the age test; without one the StationModel's clock serves.
+    void setClock(StationModel::Clock clock);
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    std::array<bool, kSourceCount> sourceEnabled;
+    int statusMode;
+    QString filterText;
+    std::array<bool, ModeClass::kCount> modeEnabled;
+    int maxAgeMinutes;
+    QSet<QString> bands;
+    QSet<QString> programs;
+    QSet<QString> associations;
+    QTimer *refilterTimer = nullptr;
+    StationModel::Clock m_clock;
+};

@@ -1,0 +1,108 @@
+// The merged table of spots a front end shows: merge, ageing, de-duplication,
+// same-activation grouping, the ten display columns and the operator's marks.
+// Lives on the main thread; it never fails, bad records (no time, unknown
+// frequency) are dropped or shown as unknown rather than reported.
+#pragma once
+
+#include "model/StationSpot.h"
+
+#include <QAbstractTableModel>
+#include <QDateTime>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+
+class QTimer;
+
+class StationModel : public QAbstractTableModel {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(StationModel)
+
+public slots:
+    void clear();
+
+public:
+    // Source of "now" for the 3-hour cut-off and the Age column; tests replace it.
+    using Clock = std::function<QDateTime()>;
+
+    enum Column : int {
+        ColSource = 0,
+        ColCallsign = 1,
+        ColReference = 2,
+        ColReferenceName = 3,
+        ColFrequency = 4,
+        ColMode = 5,
+        ColAge = 6,
+        ColStatus = 7,
+        ColDistance = 8,
+        ColBearing = 9,
+    };
+    static constexpr int kColumnCount = 10;
+    static constexpr qint64 kMaxSpotAgeSecs = 10800;
+
+    explicit StationModel(QObject *parent = nullptr);
+    ~StationModel() override;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    void setClock(Clock clock);
+    QDateTime currentUtc() const;
+
+    // Merge and row access.
+    void mergeSpots(const QList<StationSpot> &batch);
+    StationSpot spotAt(int row) const;
+    QList<StationSpot> findCoActivators(const QString &reference, const QDateTime &spotTime,
+                                        const QString &callsign, double freqKhz) const;
+    QStringList keysInGroup(int groupId) const;
+    static void sortNewestFirst(QList<StationSpot> &spots);
+    static void assignGroups(QList<StationSpot> &spots);
+
+    // Marks, positions and watch lists.
+    void setStatusByKey(const QString &key, int status);
+    void setStatusForStation(const QString &callsign, int status, double freqKhz);
+    void setGroupStatus(int groupId, int status);
+    void setHighlightGroup(int groupId);
+    void setReferenceLocation(const QString &reference, double lat, double lon);
+    void setHomeLocation(double lat, double lon);
+    void clearHomeLocation();
+    void setWatchedCallsigns(const QStringList &callsigns);
+    void setWatchedReferences(const QStringList &references);
+
+    // Prefix lists offered by the Programs dialog.
+    QStringList sotaAssociations() const;
+    QStringList potaPrograms() const;
+
+    // Texts.
+    static QString sourceName(int source);
+    static QString statusName(int status);
+    static QString formatFrequency(double khz);
+    static QString formatAge(const QDateTime &spotTime);
+    static QString formatAge(const QDateTime &spotTime, const QDateTime &now);
+
+    // Maidenhead locator and great-circle geodesy; distances in statute miles.
+    static bool gridToLatLon(const QString &grid, double &lat, double &lon);
+    static double distanceMiles(double lat1, double lon1, double lat2, double lon2);
+    static double bearingDegrees(double lat1, double lon1, double lat2, double lon2);
+
+private slots:
+    void refreshAgeColumn();
+
+private:
+    void emitRowChanged(int row, int firstColumn, int lastColumn, const QList<int> &roles = {});
+    void emitAllRowsChanged(int firstColumn, int lastColumn, const QList<int> &roles = {});
+
+    QList<StationSpot> spots;
+    QTimer *ageTimer = nullptr;
+    bool hasHome = false;
+    double homeLat = 0.0;
+    double homeLon = 0.0;
+    int highlightGroup = 0;
+    QSet<QString> watchedCallsigns;
+    QSet<QString> watchedReferences;
+    Clock m_clock;
+};

@@ -1,0 +1,919 @@
+// The main window as built: object names and initial texts, the spot pipeline from the
+// fetchers' signals to the table, counts and refresh label, the selection kept across merges,
+// the detail panel, tuning on selection with hamlib's dummy rig, teardown, and the style sheet.
+#include "desktop/AppStyleSheet.h"
+#include "desktop/MainWindow.h"
+
+#include "model/SpotFilterProxyModel.h"
+#include "model/StationModel.h"
+#include "radio/HamlibController.h"
+#include "sources/BotaSpotFetcher.h"
+#include "sources/DxClusterFetcher.h"
+#include "sources/PotaSpotFetcher.h"
+#include "sources/SotaSpotFetcher.h"
+#include "sources/WwffSpotFetcher.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QNetworkProxy>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTcpServer>
+#include <QTest>
+#include <QThread>
+#include <QToolBar>
+
+#include <memory>
+
+namespace {
+
+QStringList g_warnings;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        g_warnings.append(message);
+}
+
+StationSpot makeSpot(int source, const QString &callsign, const QString &reference,
+                     double khz, int ageSecs, const QString &mode = QStringLiteral("SSB"))
+{
+    StationSpot spot;
+    spot.source = source;
+    spot.callsign = callsign;
+    spot.reference = reference;
+    spot.referenceName = reference.isEmpty() ? QString() : QStringLiteral("Name of ") + reference;
+    spot.freqKhz = khz;
+    spot.mode = mode;
+    spot.spotTime = QDateTime::currentDateTimeUtc().addSecs(-ageSecs);
+    spot.spotter = QStringLiteral("SP0TTER");
+    return spot;
+}
+
+// Three POTA spots, newest first in the table's default sort (Age, descending).
+QList<StationSpot> threePotaSpots()
+{
+    return {makeSpot(SpotSource::POTA, QStringLiteral("K1AAA"), QStringLiteral("US-0001"), 14062.4, 10),
+            makeSpot(SpotSource::POTA, QStringLiteral("K2BBB"), QStringLiteral("US-0002"), 14250.0, 20),
+            makeSpot(SpotSource::POTA, QStringLiteral("K3CCC"), QStringLiteral("US-0003"), 7150.0, 30)};
+}
+
+RigConfig dummyRig()
+{
+    RigConfig config;
+    config.rigModel = 1;
+    config.port = QStringLiteral("/dev/null");
+    return config;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void styledObjectNamesExist();
+    void objectNamesAndCounts_data();
+    void objectNamesAndCounts();
+    void initialState();
+    void menus_data();
+    void menus();
+    void updateBarDismiss();
+
+    void batchesReachTableWithCounts();
+    void refreshLabelWaitsForOutstandingFetches();
+    void fetchStartAndErrorMessages();
+    void selectionSurvivesMergeByKey();
+    void selectionFallsBack_data();
+    void selectionFallsBack();
+    void restoredSelectionNeverTunes();
+    void operatorSelectionTunes_data();
+    void operatorSelectionTunes();
+    void detailPanel_data();
+    void detailPanel();
+    void coActivatorsAndPlainText();
+    void findSpotByKey();
+    void contactMarksReappliedAfterMerge();
+
+    void teardownClosesRadioAfterThreadStopped();
+    void teardownLeavesStuckRadioThreadAlive();
+    void radioSlotNamesResolve();
+
+    void styleSheetParsesAndApplies();
+
+private:
+    QPushButton *buttonNamed(const QString &text) const;
+    void selectRow(int row);
+    int selectedRow() const;
+    QString proxyText(int row, int column) const;
+    QString message() const { return window->statusBar()->currentMessage(); }
+    void connectDummyRig();
+    void settleRadioThread();
+
+    std::unique_ptr<MainWindow> window;
+};
+
+void TestMainWindow::initTestCase()
+{
+    qInstallMessageHandler(collectWarnings);
+
+    // The window's feeds start polling their real hosts at once. Send every request to a
+    // loopback port where nothing listens, so each fails at once and nothing leaves the host.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 deadPort = probe.serverPort();
+    probe.close();
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), deadPort));
+}
+
+void TestMainWindow::init()
+{
+    g_warnings.clear();
+    window = std::make_unique<MainWindow>();
+    window->show();
+
+    // Let the first poll of the five feeds fail before a test begins, so that their answers
+    // cannot interleave with what the test sends.
+    QList<std::shared_ptr<QSignalSpy>> errors;
+    for (SpotFetcher *fetcher : window->findChildren<SpotFetcher *>()) {
+        if (!qobject_cast<BotaSpotFetcher *>(fetcher))
+            errors.append(std::make_shared<QSignalSpy>(fetcher, &SpotFetcher::fetchError));
+    }
+    QCOMPARE(errors.size(), 5);
+    for (const auto &spy : std::as_const(errors))
+        QTRY_COMPARE_WITH_TIMEOUT(spy->size(), 1, 20000);
+    QCOMPARE(window->pendingFetches, 0);
+    window->statusBar()->clearMessage();
+}
+
+void TestMainWindow::cleanup()
+{
+    window.reset();
+}
+
+QPushButton *TestMainWindow::buttonNamed(const QString &text) const
+{
+    const auto buttons = window->findChildren<QPushButton *>();
+    for (QPushButton *button : buttons) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+void TestMainWindow::selectRow(int row)
+{
+    window->spotTable->selectionModel()->setCurrentIndex(
+        window->spotProxy->index(row, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+int TestMainWindow::selectedRow() const
+{
+    const QModelIndexList rows = window->spotTable->selectionModel()->selectedRows(0);
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+QString TestMainWindow::proxyText(int row, int column) const
+{
+    return window->spotProxy->index(row, column).data().toString();
+}
+
+void TestMainWindow::connectDummyRig()
+{
+    bool ok = false;
+    QVERIFY(QMetaObject::invokeMethod(window->hamlib, "connectRig", Qt::BlockingQueuedConnection,
+                                      Q_RETURN_ARG(bool, ok), Q_ARG(RigConfig, dummyRig())));
+    QVERIFY(ok);
+    QVERIFY(window->hamlib->isConnected());
+}
+
+// Everything queued to the radio thread before this call has run once it returns, and its
+// signals back to the main thread have been delivered.
+void TestMainWindow::settleRadioThread()
+{
+    double khz = 0;
+    QVERIFY(QMetaObject::invokeMethod(window->hamlib, "getFrequency",
+                                      Qt::BlockingQueuedConnection, Q_RETURN_ARG(double, khz)));
+    QCoreApplication::processEvents();
+}
+
+void TestMainWindow::styledObjectNamesExist()
+{
+    // Two selectors style labels of the Radio Setup dialog, not of the window.
+    const QSet<QString> dialogOnly = {QStringLiteral("radioStatusDlg"),
+                                      QStringLiteral("radioTestLabel")};
+    const QRegularExpression selector(QStringLiteral("[A-Za-z]#([A-Za-z]+)"));
+    QSet<QString> names;
+    for (const auto &match : selector.globalMatch(applicationStyleSheet()))
+        names.insert(match.captured(1));
+    QVERIFY(names.size() > 30);
+    for (const QString &name : std::as_const(names)) {
+        if (dialogOnly.contains(name))
+            continue;
+        QVERIFY2(window->findChild<QWidget *>(name), qPrintable(name));
+    }
+}
+
+void TestMainWindow::objectNamesAndCounts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<int>("count");
+
+    const auto row = [](const char *name, const char *className, int count) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(className) << count;
+    };
+    row("sourceBtn", "QPushButton", 7);
+    row("modeBtn", "QPushButton", 5);
+    row("bandBtn", "QPushButton", 13);
+    row("radioFilterBtn", "QPushButton", 3);
+    row("radioBkinBtn", "QPushButton", 3);
+    row("radioSlider", "QSlider", 2);
+    row("radioSliderPct", "QLabel", 2);
+    row("radioCtrlLabel", "QLabel", 5);
+    row("radioMuteBtn", "QPushButton", 1);
+    row("programsBtn", "QPushButton", 1);
+    row("autoAtuCheck", "QCheckBox", 1);
+    row("cwWpmSpin", "QSpinBox", 1);
+    row("atuButton", "QPushButton", 1);
+    row("radioReadout", "QFrame", 1);
+    row("radioCtrlDivider", "QFrame", 1);
+    row("detailPanel", "QFrame", 1);
+    row("updateBar", "QFrame", 1);
+    row("mainToolbar", "QToolBar", 1);
+    for (const char *label : {"radioFreqLabel", "radioModeLabel", "detailCallsign",
+                              "detailReference", "detailReferenceName", "detailFrequency",
+                              "detailMode", "detailTime", "detailSpotter", "detailComments",
+                              "detailMultiop", "statusRadio", "statusSpots", "statusRefresh",
+                              "toolbarDxStatus", "toolbarRadioStatus", "callsignLabel",
+                              "updateBarIcon", "updateBarLabel"})
+        row(label, "QLabel", 1);
+    for (const char *button : {"tuneButton", "heardButton", "unheardButton", "addToLogButton",
+                               "updateBarDismiss"})
+        row(button, "QPushButton", 1);
+}
+
+void TestMainWindow::objectNamesAndCounts()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    QFETCH(int, count);
+
+    const auto widgets = window->findChildren<QWidget *>(name);
+    QCOMPARE(widgets.size(), count);
+    for (QWidget *widget : widgets)
+        QVERIFY(widget->inherits(qPrintable(className)));
+}
+
+void TestMainWindow::initialState()
+{
+    QCOMPARE(window->windowTitle(), QStringLiteral("Varnel"));
+    QCOMPARE(window->minimumSize(), QSize(960, 600));
+
+    // Source buttons in layout order; only DX starts unticked and only BOTA is hidden.
+    const auto sources = window->findChildren<QPushButton *>(QStringLiteral("sourceBtn"));
+    QStringList texts;
+    for (QPushButton *button : sources)
+        texts.append(button->text());
+    QCOMPARE(texts, QStringList({"SOTA", "POTA", "WWFF", "WWBOTA", "BOTA", "GMA", "DX"}));
+    for (QPushButton *button : sources) {
+        QVERIFY(button->isCheckable());
+        QCOMPARE(button->isChecked(), button->text() != QLatin1String("DX"));
+        QCOMPARE(button->isVisible(), button->text() != QLatin1String("BOTA"));
+    }
+    QCOMPARE(window->dxButton->toolTip(),
+             QStringLiteral("DX Cluster — live DX spots from Telnet cluster\nToggle to connect/disconnect"));
+    QCOMPARE(window->wwffButton->toolTip(),
+             QStringLiteral("World Wide Flora & Fauna\nToggle to show/hide WWFF spots and stop/resume fetching"));
+
+    for (QPushButton *button : window->findChildren<QPushButton *>(QStringLiteral("modeBtn")))
+        QVERIFY(button->isChecked());
+    QCOMPARE(window->otherButton->toolTip(),
+             QStringLiteral("Show FT8, FT4, RTTY, and other digital modes"));
+
+    QCOMPARE(window->bandButtons.size(), 13);
+    QCOMPARE(window->bandButtons.first()->text(), QStringLiteral("160m"));
+    QCOMPARE(window->bandButtons.last()->text(), QStringLiteral("70cm"));
+    for (QPushButton *button : std::as_const(window->bandButtons))
+        QVERIFY(button->isChecked());
+    QCOMPARE(window->bandButtons.at(5)->toolTip(), QStringLiteral("20m — 14000–14350 kHz"));
+    QCOMPARE(window->programsButton->text(), QStringLiteral("Programs…"));
+
+    QCOMPARE(window->statusCombo->count(), 5);
+    QCOMPARE(window->statusCombo->currentText(), QStringLiteral("Active"));
+    const QList<int> modes = {-2, -1, 1, 2, 3};
+    for (int i = 0; i < modes.size(); ++i)
+        QCOMPARE(window->statusCombo->itemData(i).toInt(), modes.at(i));
+    QCOMPARE(window->searchEdit->placeholderText(),
+             QStringLiteral("Search callsign / reference..."));
+
+    QCOMPARE(window->detailCallsign->text(), QStringLiteral("No station selected"));
+    for (QPushButton *button : {window->tuneButton, window->heardButton, window->unheardButton,
+                                window->addToLogButton})
+        QVERIFY(!button->isEnabled());
+    QCOMPARE(window->tuneButton->text(), QStringLiteral("[T]une Radio"));
+    QCOMPARE(window->unheardButton->text(), QStringLiteral("Mark [U]nheard/QRT"));
+
+    // Radio strip: every control disabled, the readout idle.
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             window->filterNarrowButton, window->filterNormalButton, window->filterWideButton,
+             window->muteButton, window->volumeSlider, window->rfPowerSlider,
+             window->breakInOffButton, window->breakInSemiButton, window->breakInFullButton,
+             window->cwWpmSpin, window->atuButton, window->autoAtuCheck})
+        QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+    QVERIFY(window->filterNormalButton->isChecked());
+    QVERIFY(window->breakInOffButton->isChecked());
+    QCOMPARE(window->volumeSlider->value(), 75);
+    QCOMPARE(window->rfPowerSlider->value(), 100);
+    QCOMPARE(window->volumeLabel->text(), QStringLiteral(" --"));
+    QCOMPARE(window->cwWpmSpin->value(), 20);
+    QCOMPARE(window->cwWpmSpin->suffix(), QStringLiteral(" wpm"));
+    QCOMPARE(window->radioFreqLabel->text(), QStringLiteral("NOT CONNECTED"));
+    QVERIFY(window->radioModeLabel->text().isEmpty());
+    QVERIFY(!window->autoAtuCheck->isChecked());
+
+    QCOMPARE(window->statusRadio->text(), QStringLiteral("Radio unconfigured — consult the settings"));
+    QCOMPARE(window->statusSpots->text(), QStringLiteral("No spots"));
+    QCOMPARE(window->statusRefresh->text(),
+             QStringLiteral("Last refresh: not yet (the scribes are en route…)"));
+    QVERIFY(!window->ksLinkedLabel->isVisible());
+    QCOMPARE(window->ksLinkedLabel->text(), QStringLiteral("KS: linked"));
+    QCOMPARE(window->toolbarDxStatus->text(), QStringLiteral("DX: Disconnected"));
+    QCOMPARE(window->callsignLabel->text(), QStringLiteral("DE: [not set]"));
+    QCOMPARE(window->findChild<QLabel *>(QStringLiteral("toolbarRadioStatus"))->text(),
+             QStringLiteral("Radio: Not Connected"));
+    auto *toolbar = window->findChild<QToolBar *>(QStringLiteral("mainToolbar"));
+    QCOMPARE(toolbar->windowTitle(), QStringLiteral("Main"));
+    QVERIFY(!toolbar->isMovable());
+    QVERIFY(!window->updateBar->isVisible());
+
+    QHeaderView *header = window->spotTable->horizontalHeader();
+    QCOMPARE(header->sortIndicatorSection(), 6);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    QVERIFY(window->spotTable->isColumnHidden(8));
+    QVERIFY(window->spotTable->isColumnHidden(9));
+    QCOMPARE(header->sectionResizeMode(3), QHeaderView::Stretch);
+    QCOMPARE(window->spotTable->columnWidth(1), 100);
+    QCOMPARE(window->spotTable->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(window->spotTable->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(window->spotTable->model(), window->spotProxy);
+}
+
+void TestMainWindow::menus_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("items");
+
+    QTest::newRow("File") << QStringLiteral("&File")
+                          << QStringList({"&Refresh All", "-", "Export &SOTA Log (CSV)…",
+                                          "Export &POTA Log (ADIF)…", "-", "&Clear Spots", "-",
+                                          "&Quit"});
+    QTest::newRow("Settings") << QStringLiteral("&Settings") << QStringList({"&Preferences..."});
+    QTest::newRow("Radio") << QStringLiteral("&Radio")
+                           << QStringList({"Radio &Setup...", "&Disconnect Radio", "-",
+                                           "DX &Cluster Setup...", "-", "Kestrine &Bridge..."});
+    QTest::newRow("Help") << QStringLiteral("&Help") << QStringList({"&About Varnel"});
+}
+
+void TestMainWindow::menus()
+{
+    QFETCH(QString, title);
+    QFETCH(QStringList, items);
+
+    QMenu *menu = nullptr;
+    for (QAction *action : window->menuBar()->actions()) {
+        if (action->text() == title)
+            menu = action->menu();
+    }
+    QVERIFY(menu);
+    QStringList texts;
+    for (QAction *action : menu->actions())
+        texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    QCOMPARE(texts, items);
+}
+
+void TestMainWindow::updateBarDismiss()
+{
+    window->updateBar->show();
+    auto *label = window->findChild<QLabel *>(QStringLiteral("updateBarLabel"));
+    QVERIFY(label->text().startsWith(QStringLiteral("A newer version of Varnel is available. &nbsp;")));
+    QVERIFY(label->text().contains(QStringLiteral(VARNEL_DOWNLOAD_URL)));
+    QVERIFY(label->openExternalLinks());
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("updateBarDismiss")),
+                      Qt::LeftButton);
+    QVERIFY(!window->updateBar->isVisible());
+}
+
+void TestMainWindow::batchesReachTableWithCounts()
+{
+    auto *pota = window->findChild<PotaSpotFetcher *>();
+    auto *sota = window->findChild<SotaSpotFetcher *>();
+    QVERIFY(pota && sota);
+
+    emit pota->spotsReady(threePotaSpots());
+    QCOMPARE(window->spotProxy->rowCount(), 3);
+    QCOMPARE(proxyText(0, StationModel::ColCallsign), QStringLiteral("K1AAA"));
+    QCOMPARE(proxyText(0, StationModel::ColFrequency), QStringLiteral("14062.400"));
+    QCOMPARE(proxyText(2, StationModel::ColReference), QStringLiteral("US-0003"));
+    QCOMPARE(window->statusSpots->text(),
+             QStringLiteral("Showing 3 of 3  S:0 P:3 W:0 WB:0 B:0 DX:0 G:0"));
+
+    // The SOTA count is the size of the feed's answer, not what survives de-duplication.
+    const StationSpot summit =
+        makeSpot(SpotSource::SOTA, QStringLiteral("G4XYZ"), QStringLiteral("G/LD-001"), 7032.0, 60, "CW");
+    StationSpot older = summit;
+    older.spotTime = older.spotTime.addSecs(-60);
+    emit sota->spotsReady({summit, older});
+    QCOMPARE(window->statusSpots->text(),
+             QStringLiteral("Showing 4 of 4  S:2 P:3 W:0 WB:0 B:0 DX:0 G:0"));
+
+    // DX spots are counted as rows of the table; the DX source is hidden by default.
+    window->onSpotsReady({makeSpot(SpotSource::DX, QStringLiteral("JA1DX"), {}, 21020.0, 5, "CW")});
+    window->onSpotsReady({makeSpot(SpotSource::DX, QStringLiteral("VK2DX"), {}, 14020.0, 5, "CW")});
+    QCOMPARE(window->statusSpots->text(),
+             QStringLiteral("Showing 4 of 6  S:2 P:3 W:0 WB:0 B:0 DX:2 G:0"));
+
+    // An empty batch changes no count but still merges and updates the text.
+    emit pota->spotsReady({});
+    QCOMPARE(window->statusSpots->text(),
+             QStringLiteral("Showing 4 of 6  S:2 P:3 W:0 WB:0 B:0 DX:2 G:0"));
+
+    // A new POTA batch replaces the earlier POTA rows.
+    emit pota->spotsReady({threePotaSpots().at(1)});
+    QCOMPARE(window->statusSpots->text(),
+             QStringLiteral("Showing 2 of 4  S:2 P:1 W:0 WB:0 B:0 DX:2 G:0"));
+}
+
+void TestMainWindow::refreshLabelWaitsForOutstandingFetches()
+{
+    auto *pota = window->findChild<PotaSpotFetcher *>();
+    auto *wwff = window->findChild<WwffSpotFetcher *>();
+    const QString initial = window->statusRefresh->text();
+    const QRegularExpression refreshed(QStringLiteral("^Last refresh: \\d\\d:\\d\\d:\\d\\d$"));
+
+    emit pota->fetchStarted();
+    emit wwff->fetchStarted();
+    emit pota->spotsReady(threePotaSpots());
+    QCOMPARE(window->statusRefresh->text(), initial);
+    emit wwff->spotsReady({});
+    QVERIFY2(refreshed.match(window->statusRefresh->text()).hasMatch(),
+             qPrintable(window->statusRefresh->text()));
+
+    // A feed with an unusable body reports an error and then an empty batch: the count of
+    // outstanding fetches never goes below zero, so the next answer still refreshes.
+    window->statusRefresh->setText(initial);
+    emit wwff->fetchStarted();
+    emit wwff->fetchError(QStringLiteral("WWFF JSON parse error: garbage"));
+    QCOMPARE(window->statusRefresh->text(), initial);
+    emit wwff->spotsReady({});
+    QVERIFY(refreshed.match(window->statusRefresh->text()).hasMatch());
+    QCOMPARE(window->pendingFetches, 0);
+}
+
+void TestMainWindow::fetchStartAndErrorMessages()
+{
+    auto *pota = window->findChild<PotaSpotFetcher *>();
+    emit pota->fetchStarted();
+    QCOMPARE(message(), QStringLiteral("Consulting the celestial registry…"));
+
+    emit pota->fetchError(QStringLiteral("Host api.pota.app not found"));
+    QCOMPARE(message(), QStringLiteral("The oracles have failed us: Host api.pota.app not found"));
+    QCOMPARE(window->pendingFetches, 0);
+    emit pota->fetchError(QStringLiteral("again"));
+    QCOMPARE(window->pendingFetches, 0);
+
+    DxClusterFetcher cluster;
+    cluster.setServer(QStringLiteral("cluster.example.net"), 7300);
+    connect(&cluster, &DxClusterFetcher::fetchStarted, window.get(), &MainWindow::onFetchStarted);
+    emit cluster.fetchStarted();
+    QCOMPARE(message(), QStringLiteral("Connecting to DX cluster cluster.example.net…"));
+}
+
+void TestMainWindow::selectionSurvivesMergeByKey()
+{
+    auto *pota = window->findChild<PotaSpotFetcher *>();
+    emit pota->spotsReady(threePotaSpots());
+    selectRow(1);
+    QCOMPARE(window->selectedKey, QStringLiteral("K2BBB|US-0002|14250"));
+    QCOMPARE(window->detailCallsign->text(), QStringLiteral("K2BBB"));
+
+    // Re-spotted newest (so sorted to the top) on the same whole kHz.
+    QList<StationSpot> again = threePotaSpots();
+    again[1].spotTime = QDateTime::currentDateTimeUtc();
+    again[1].freqKhz = 14250.7;
+    emit pota->spotsReady(again);
+    QCOMPARE(selectedRow(), 0);
+    QCOMPARE(proxyText(0, StationModel::ColCallsign), QStringLiteral("K2BBB"));
+    QCOMPARE(window->selectedKey, QStringLiteral("K2BBB|US-0002|14250"));
+    QCOMPARE(window->detailFrequency->text(), QStringLiteral("14250.700 kHz"));
+    QVERIFY(window->tuneButton->isEnabled());
+}
+
+void TestMainWindow::selectionFallsBack_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QStringList>("nextCallsigns");
+    QTest::addColumn<int>("expectedRow");
+    QTest::addColumn<QString>("expectedCallsign");
+
+    // Rows of the first batch: K1AAA, K2BBB, K3CCC (newest first).
+    QTest::newRow("vanished, same position")
+        << 1 << QStringList({"K1AAA", "K4DDD", "K3CCC"}) << 1 << QStringLiteral("K4DDD");
+    QTest::newRow("table got shorter") << 2 << QStringList({"K1AAA"}) << 0 << QStringLiteral("K1AAA");
+}
+
+void TestMainWindow::selectionFallsBack()
+{
+    QFETCH(int, selected);
+    QFETCH(QStringList, nextCallsigns);
+    QFETCH(int, expectedRow);
+    QFETCH(QString, expectedCallsign);
+
+    auto *pota = window->findChild<PotaSpotFetcher *>();
+    emit pota->spotsReady(threePotaSpots());
+    selectRow(selected);
+
+    QList<StationSpot> next;
+    for (int i = 0; i < nextCallsigns.size(); ++i) {
+        next.append(makeSpot(SpotSource::POTA, nextCallsigns.at(i),
+                             QStringLiteral("US-100%1").arg(i), 14000.0 + i, 10 * (i + 1)));
+    }
+    emit pota->spotsReady(next);
+    QCOMPARE(selectedRow(), expectedRow);
+    QCOMPARE(window->detailCallsign->text(), expectedCallsign);
+    QVERIFY(window->selectedKey.startsWith(expectedCallsign + QLatin1Char('|')));
+}
+
+void TestMainWindow::restoredSelectionNeverTunes()
+{
+    connectDummyRig();
+    int tunes = 0;
+    connect(window->hamlib, &HamlibController::frequencyChanged, this, [&tunes] { ++tunes; });
+
+    auto *pota = window->findChild<PotaSpotFetcher *>();
+    emit pota->spotsReady(threePotaSpots());
+    selectRow(1);
+    QTRY_COMPARE(tunes, 1);
+    QCOMPARE(message(), QStringLiteral("Tuned to 14250 kHz — may fortune favour the bold."));
+
+    // The same spot comes back: it is selected again without tuning.
+    window->statusBar()->clearMessage();
+    emit pota->spotsReady(threePotaSpots());
+    QCOMPARE(selectedRow(), 1);
+    settleRadioThread();
+    QCOMPARE(tunes, 1);
+    QVERIFY(message().isEmpty());
+
+    // The selected spot vanished: another spot takes the row, still without tuning.
+    QList<StationSpot> next = threePotaSpots();
+    next[1] = makeSpot(SpotSource::POTA, QStringLiteral("K4DDD"), QStringLiteral("US-0004"), 3550.0, 20);
+    emit pota->spotsReady(next);
+    QCOMPARE(window->detailCallsign->text(), QStringLiteral("K4DDD"));
+    settleRadioThread();
+    QCOMPARE(tunes, 1);
+    double khz = 0;
+    QVERIFY(QMetaObject::invokeMethod(window->hamlib, "getFrequency", Qt::BlockingQueuedConnection,
+                                      Q_RETURN_ARG(double, khz)));
+    QCOMPARE(khz, 14250.0);
+
+    // Nothing shown after an emptied view; the remembered key stays and the next batch
+    // selects the first row, again without tuning.
+    QList<StationSpot> gone = {makeSpot(SpotSource::POTA, QStringLiteral("K9QRT"),
+                                        QStringLiteral("US-0009"), 7100.0, 10)};
+    gone[0].comments = QStringLiteral("QRT now");
+    emit pota->spotsReady(gone);
+    QCOMPARE(window->spotProxy->rowCount(), 0);
+    QCOMPARE(selectedRow(), -1);
+    QVERIFY(!window->selectedKey.isEmpty());
+    emit pota->spotsReady(threePotaSpots());
+    QCOMPARE(selectedRow(), 0);
+    QCOMPARE(window->detailCallsign->text(), QStringLiteral("K1AAA"));
+    settleRadioThread();
+    QCOMPARE(tunes, 1);
+}
+
+void TestMainWindow::operatorSelectionTunes_data()
+{
+    QTest::addColumn<bool>("autoAtu");
+    QTest::addColumn<bool>("atuEnabled");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("no Auto ATU") << false << true
+                                 << QStringLiteral("Tuned to 7150 kHz — may fortune favour the bold.");
+    QTest::newRow("Auto ATU, radio cannot tune")
+        << true << false << QStringLiteral("Tuned to 7150 kHz — may fortune favour the bold.");
+    QTest::newRow("Auto ATU") << true << true
+                              << QStringLiteral("Tuned to 7150 kHz — ATU cycle triggered.");
+}
+
+void TestMainWindow::operatorSelectionTunes()
+{
+    QFETCH(bool, autoAtu);
+    QFETCH(bool, atuEnabled);
+    QFETCH(QString, expected);
+
+    auto *pota = window->findChild<PotaSpotFetcher *>();
+    emit pota->spotsReady(threePotaSpots());
+
+    // Without a reachable radio a selection only fills the panel.
+    selectRow(2);
+    QCOMPARE(window->detailCallsign->text(), QStringLiteral("K3CCC"));
+    QVERIFY(message().isEmpty());
+
+    connectDummyRig();
+    window->autoAtu = autoAtu;
+    window->atuButton->setEnabled(atuEnabled);
+    selectRow(0);
+    selectRow(2);
+    QCOMPARE(message(), expected);
+    settleRadioThread();
+    double khz = 0;
+    QVERIFY(QMetaObject::invokeMethod(window->hamlib, "getFrequency", Qt::BlockingQueuedConnection,
+                                      Q_RETURN_ARG(double, khz)));
+    QCOMPARE(khz, 7150.0);
+}
+
+void TestMainWindow::detailPanel_data()
+{
+    QTest::addColumn<StationSpot>("spot");
+    QTest::addColumn<QStringList>("texts");
+
+    StationSpot full;
+    full.source = SpotSource::SOTA;
+    full.callsign = QStringLiteral("G4XYZ/P");
+    full.reference = QStringLiteral("G/LD-001");
+    full.referenceName = QStringLiteral("Scafell Pike");
+    full.freqKhz = 7032.5;
+    full.mode = QStringLiteral("CW");
+    // Shown in UTC whatever the local zone (the tests run at +05:30).
+    full.spotTime = QDateTime(QDate(2025, 3, 1), QTime(23, 50, 30), Qt::UTC).toLocalTime();
+    full.spotter = QStringLiteral("M0ABC");
+    full.comments = QStringLiteral("QSB");
+    QTest::newRow("every field")
+        << full
+        << QStringList({"G4XYZ/P", "[SOTA] G/LD-001", "Scafell Pike", "7032.500 kHz", "CW",
+                        "Spotted: 2025-03-01 23:50 UTC", "via M0ABC", "QSB"});
+
+    StationSpot sparse;
+    sparse.source = 9;
+    sparse.callsign = QStringLiteral("N0CALL");
+    QTest::newRow("unknown source, no frequency, mode, time or spotter")
+        << sparse << QStringList({"N0CALL", "[?] ", "", "? kHz", "—", "Spotted: unknown", "", ""});
+}
+
+void TestMainWindow::detailPanel()
+{
+    QFETCH(StationSpot, spot);
+    QFETCH(QStringList, texts);
+
+    window->updateDetailPanel(&spot);
+    const QList<QLabel *> labels = {window->detailCallsign, window->detailReference,
+                                    window->detailReferenceName, window->detailFrequency,
+                                    window->detailMode, window->detailTime,
+                                    window->detailSpotter, window->detailComments};
+    for (int i = 0; i < labels.size(); ++i)
+        QCOMPARE(labels.at(i)->text(), texts.at(i));
+    QVERIFY(window->detailMultiop->text().isEmpty());
+    QVERIFY(window->heardButton->isEnabled());
+
+    window->updateDetailPanel(nullptr);
+    QCOMPARE(window->detailCallsign->text(), QStringLiteral("No station selected"));
+    for (QLabel *label : labels.mid(1))
+        QVERIFY(label->text().isEmpty());
+    QVERIFY(!window->addToLogButton->isEnabled());
+}
+
+void TestMainWindow::coActivatorsAndPlainText()
+{
+    auto *pota = window->findChild<PotaSpotFetcher *>();
+    StationSpot first = makeSpot(SpotSource::POTA, QStringLiteral("<b>W1AW</b>"),
+                                 QStringLiteral("US-0001"), 14062.0, 60);
+    first.comments = QStringLiteral("<i>cq</i> &amp;");
+    StationSpot second = makeSpot(SpotSource::POTA, QStringLiteral("W2XYZ"), QStringLiteral("US-0001"),
+                                  14062.8, 120);
+    StationSpot third = makeSpot(SpotSource::POTA, QStringLiteral("W3ABC"), QStringLiteral("US-0001"),
+                                 14064.0, 90);
+    emit pota->spotsReady({first, second, third});
+    QCOMPARE(proxyText(0, StationModel::ColCallsign), QStringLiteral("<b>W1AW</b>"));
+
+    selectRow(0);
+    QCOMPARE(window->detailMultiop->text(), QStringLiteral("Multi-op: W2XYZ"));
+    // Texts from outside are never read as markup.
+    for (QLabel *label : window->detailPanel->findChildren<QLabel *>()) {
+        if (label->objectName().startsWith(QLatin1String("detail")) || label == window->radioModeLabel)
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+    QCOMPARE(window->detailCallsign->text(), QStringLiteral("<b>W1AW</b>"));
+    QCOMPARE(window->detailComments->text(), QStringLiteral("<i>cq</i> &amp;"));
+
+    // Spots of one activation share a group, which the selection highlights.
+    const QModelIndex source = window->spotProxy->mapToSource(window->spotProxy->index(0, 0));
+    QVERIFY(window->stationModel->spotAt(source.row()).groupId > 0);
+    QVERIFY(window->spotProxy->index(1, 0).data(Qt::BackgroundRole).isValid());
+
+    selectRow(2);
+    QCOMPARE(window->detailCallsign->text(), QStringLiteral("W2XYZ"));
+    QCOMPARE(window->detailMultiop->text(), QStringLiteral("Multi-op: <b>W1AW</b>"));
+
+    window->spotTable->selectionModel()->clearSelection();
+    QVERIFY(window->selectedKey.isEmpty());
+    QCOMPARE(window->detailCallsign->text(), QStringLiteral("No station selected"));
+    QVERIFY(window->detailMultiop->text().isEmpty());
+    QVERIFY(!window->spotProxy->index(1, 0).data(Qt::BackgroundRole).isValid());
+}
+
+void TestMainWindow::findSpotByKey()
+{
+    auto *pota = window->findChild<PotaSpotFetcher *>();
+    emit pota->spotsReady(threePotaSpots());
+
+    QCOMPARE(window->findSpotByKey(QStringLiteral("K2BBB|US-0002|14250")).callsign,
+             QStringLiteral("K2BBB"));
+    QCOMPARE(window->findSpotByKey(QStringLiteral("K1AAA|US-0001|14062")).freqKhz, 14062.4);
+    // Exact comparison: case and the whole-kHz part must match.
+    for (const char *key : {"k2bbb|US-0002|14250", "K2BBB|US-0002|14251", "", "K2BBB|US-0002"}) {
+        const StationSpot none = window->findSpotByKey(QString::fromLatin1(key));
+        QCOMPARE(none.freqKhz, 0.0);
+        QCOMPARE(none.source, int(SpotSource::Unknown));
+    }
+    // Rows hidden by the filter are found too: the look-up walks the model, not the view.
+    window->onSpotsReady({makeSpot(SpotSource::DX, QStringLiteral("JA1DX"), {}, 21020.0, 5, "CW")});
+    QCOMPARE(window->findSpotByKey(QStringLiteral("JA1DX||21020")).callsign, QStringLiteral("JA1DX"));
+}
+
+void TestMainWindow::contactMarksReappliedAfterMerge()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    window->contactStatus.insert(QStringLiteral("K1AAA|US-0001|14062"),
+                                 {SpotStatus::Heard, now.addSecs(-10000)});
+    window->contactStatus.insert(QStringLiteral("K2BBB|US-0002|14250"),
+                                 {SpotStatus::Contacted, now.addSecs(-10900)});
+    window->contactStatus.insert(QStringLiteral("K3CCC|US-0003|7150"),
+                                 {SpotStatus::NotHeard, now.addSecs(-60)});
+
+    auto *pota = window->findChild<PotaSpotFetcher *>();
+    emit pota->spotsReady(threePotaSpots());
+
+    const auto statusOf = [this](const QString &key) { return window->findSpotByKey(key).status; };
+    QCOMPARE(statusOf(QStringLiteral("K1AAA|US-0001|14062")), int(SpotStatus::Heard));
+    // Older than three hours: not re-applied.
+    QCOMPARE(statusOf(QStringLiteral("K2BBB|US-0002|14250")), int(SpotStatus::Unknown));
+    QCOMPARE(statusOf(QStringLiteral("K3CCC|US-0003|7150")), int(SpotStatus::NotHeard));
+    // The Active filter hides the not-heard station before the counts are written.
+    QCOMPARE(window->statusSpots->text(),
+             QStringLiteral("Showing 2 of 3  S:0 P:3 W:0 WB:0 B:0 DX:0 G:0"));
+    QCOMPARE(window->contactStatus.size(), 3);
+}
+
+void TestMainWindow::teardownClosesRadioAfterThreadStopped()
+{
+    connectDummyRig();
+    QThread *thread = window->radioThread;
+    bool closed = false;
+    bool onMainThread = false;
+    bool threadFinished = false;
+    connect(window->hamlib, &HamlibController::connectionChanged, window->hamlib,
+            [&](bool connected) {
+                if (connected)
+                    return;
+                closed = true;
+                onMainThread = QThread::currentThread() == qApp->thread();
+                threadFinished = thread->isFinished();
+            },
+            Qt::DirectConnection);
+
+    window.reset();
+    QVERIFY(closed);
+    QVERIFY(onMainThread);
+    QVERIFY(threadFinished);
+}
+
+void TestMainWindow::teardownLeavesStuckRadioThreadAlive()
+{
+    QThread *thread = window->radioThread;
+    HamlibController *controller = window->hamlib;
+    QSemaphore entered;
+    QSemaphore release;
+    QMetaObject::invokeMethod(
+        controller,
+        [&] {
+            entered.release();
+            release.tryAcquire(1, 30000);
+        },
+        Qt::QueuedConnection);
+    QVERIFY(entered.tryAcquire(1, 10000));
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    window.reset();
+    QVERIFY(elapsed.elapsed() >= 2900);
+
+    // Neither the thread nor the controller was destroyed under the blocked call.
+    QVERIFY(thread->isRunning());
+    QVERIFY(!thread->parent());
+    QCOMPARE(controller->thread(), thread);
+
+    release.release();
+    QVERIFY(thread->wait(10000));
+    delete controller;
+    delete thread;
+}
+
+void TestMainWindow::radioSlotNamesResolve()
+{
+    // The window queues these by name; a misspelt name would fail only at run time.
+    const QMetaObject &meta = HamlibController::staticMetaObject;
+    for (const char *signature : {"tune(double,QString)", "startTune()", "disconnectRig()",
+                                  "requestPoll()"})
+        QVERIFY2(meta.indexOfSlot(signature) >= 0, signature);
+    QVERIFY(window->queueRadioCall("startTune"));
+    QVERIFY(window->queueRadioCall("tune", 14000.0, QStringLiteral("CW")));
+    // The helper names each argument by its registered type; a wrong signature is refused.
+    QVERIFY(!window->queueRadioCall("tune", 14000.0));
+    QCOMPARE(QByteArray(QMetaType::fromType<RigConfig>().name()), QByteArray("RigConfig"));
+    settleRadioThread();
+
+    // While the window is torn down nothing more is queued.
+    window->tearingDown = true;
+    QVERIFY(!window->queueRadioCall("startTune"));
+    window->tearingDown = false;
+}
+
+void TestMainWindow::styleSheetParsesAndApplies()
+{
+    QCOMPARE(qApp->styleSheet(), applicationStyleSheet());
+
+    // Sample a pixel inside the border but away from the centred text.
+    const auto background = [](QWidget *widget) {
+        const QImage image = widget->grab().toImage();
+        return image.pixelColor(image.width() - 4, image.height() / 2).name();
+    };
+    QCOMPARE(background(window->sotaButton), QStringLiteral("#1a3a1a"));
+    QCOMPARE(background(window->dxButton), QStringLiteral("#16213e"));
+    QCOMPARE(background(window->ssbButton), QStringLiteral("#1e2a10"));
+    QCOMPARE(background(window->filterNarrowButton), QStringLiteral("#0e1a0e"));
+
+    // Text and border colours: checked source buttons green, unchecked ones grey, checked mode
+    // buttons gold, a disabled radio-strip button in its dark disabled colours. Small glyphs
+    // are antialiased, so a pixel counts when each channel is within 2 of the colour.
+    const auto pixels = [](QWidget *widget, const char *colour) {
+        const QImage image = widget->grab().toImage();
+        const QColor wanted = QColor::fromString(QLatin1String(colour));
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += std::abs(c.red() - wanted.red()) <= 2
+                        && std::abs(c.green() - wanted.green()) <= 2
+                        && std::abs(c.blue() - wanted.blue()) <= 2;
+            }
+        }
+        return count;
+    };
+    QVERIFY(pixels(window->sotaButton, "#7fbf7f") > 10);
+    QVERIFY(pixels(window->sotaButton, "#4a8b4a") > 10);
+    QVERIFY(pixels(window->dxButton, "#555555") > 10);
+    QVERIFY(pixels(window->dxButton, "#333344") > 10);
+    QCOMPARE(pixels(window->dxButton, "#7fbf7f"), 0);
+    QVERIFY(pixels(window->ssbButton, "#c9a84c") > 10);
+    QVERIFY(pixels(window->filterNarrowButton, "#243424") > 3);
+    QVERIFY(pixels(window->filterNarrowButton, "#162016") > 10);
+
+    // A dialog opened by the window needs no sheet of its own.
+    QDialog dialog(window.get());
+    auto *label = new QLabel(QStringLiteral("Callsign"), &dialog);
+    dialog.resize(200, 100);
+    dialog.show();
+    const QImage image = dialog.grab().toImage();
+    QCOMPARE(image.pixelColor(image.width() - 2, image.height() - 2).name(), QStringLiteral("#1a1a2e"));
+    QCOMPARE(label->palette().color(QPalette::WindowText).name(), QStringLiteral("#e8e0d0"));
+
+    for (const QString &warning : std::as_const(g_warnings))
+        QVERIFY2(!warning.contains(QStringLiteral("style"), Qt::CaseInsensitive), qPrintable(warning));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
