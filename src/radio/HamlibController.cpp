@@ -47,6 +47,12 @@ int percentOf(float level)
     return static_cast<int>(std::lround(100.0 * static_cast<double>(level)));
 }
 
+// A level read that succeeded with a number a level can be; anything else counts as failed.
+bool readLevel(RIG *rig, setting_t level, value_t *v)
+{
+    return rig_get_level(rig, RIG_VFO_CURR, level, v) == RIG_OK && std::isfinite(v->f);
+}
+
 } // namespace
 
 HamlibController::HamlibController(QObject *parent)
@@ -275,13 +281,17 @@ bool HamlibController::setPtt(bool transmit)
 
 void HamlibController::requestPoll()
 {
-    // A silent radio blocks each read for the port timeout while the poll timer keeps queueing
-    // requests; drop those until an event posted now, behind them, clears the flag.
     if (pollBusy || !isOperable())
         return;
     pollBusy = true;
+    pollOnce();
+    // A silent radio blocks each read for the port timeout while the poll timer keeps queueing
+    // requests; an event posted now lands behind those, and until it runs they are dropped.
     QMetaObject::invokeMethod(this, [this] { pollBusy = false; }, Qt::QueuedConnection);
+}
 
+void HamlibController::pollOnce()
+{
     freq_t hz = 0;
     const int rc = rig_get_freq(rig, RIG_VFO_CURR, &hz);
     const double khz = hz / 1000.0;
@@ -331,7 +341,7 @@ void HamlibController::setMute(bool muted)
     value_t v;
     if (muted) {
         // Reading the level while we hold it at 0 would save 0 and unmuting would stay silent.
-        if (!muteFallbackHeld && rig_get_level(rig, RIG_VFO_CURR, RIG_LEVEL_AF, &v) == RIG_OK)
+        if (!muteFallbackHeld && readLevel(rig, RIG_LEVEL_AF, &v))
             savedVolume = percentOf(v.f);
         v.f = 0.0f;
         rig_set_level(rig, RIG_VFO_CURR, RIG_LEVEL_AF, v);
@@ -420,11 +430,9 @@ RadioState HamlibController::readRadioState()
         return state;
 
     value_t v;
-    if (rig_has_get_level(rig, RIG_LEVEL_AF)
-        && rig_get_level(rig, RIG_VFO_CURR, RIG_LEVEL_AF, &v) == RIG_OK)
+    if (rig_has_get_level(rig, RIG_LEVEL_AF) && readLevel(rig, RIG_LEVEL_AF, &v))
         state.volume = std::clamp(percentOf(v.f), 0, 100);
-    if (rig_has_get_level(rig, RIG_LEVEL_RFPOWER)
-        && rig_get_level(rig, RIG_VFO_CURR, RIG_LEVEL_RFPOWER, &v) == RIG_OK)
+    if (rig_has_get_level(rig, RIG_LEVEL_RFPOWER) && readLevel(rig, RIG_LEVEL_RFPOWER, &v))
         state.rfPower = std::clamp(percentOf(v.f), 0, 100);
     if (rig_has_get_level(rig, RIG_LEVEL_KEYSPD)
         && rig_get_level(rig, RIG_VFO_CURR, RIG_LEVEL_KEYSPD, &v) == RIG_OK)

@@ -69,6 +69,7 @@ private:
     bool isOperable() const;
     void closeOut();
     bool sendFrequency(double khz);
+    void pollOnce();
     RadioCaps probeCapabilities();
     RadioState readRadioState();
     static int addRigToList(const rig_caps *caps, void *data);
