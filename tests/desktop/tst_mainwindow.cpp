@@ -7,11 +7,11 @@
 #include "model/SpotFilterProxyModel.h"
 #include "model/StationModel.h"
 #include "radio/HamlibController.h"
-#include "sources/BotaSpotFetcher.h"
 #include "sources/DxClusterFetcher.h"
 #include "sources/PotaSpotFetcher.h"
 #include "sources/SotaSpotFetcher.h"
 #include "sources/WwffSpotFetcher.h"
+#include "support/OfflineNetwork.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,7 +25,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QNetworkProxy>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSemaphore>
@@ -34,7 +33,6 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTableView>
-#include <QTcpServer>
 #include <QTest>
 #include <QThread>
 #include <QToolBar>
@@ -137,15 +135,8 @@ private:
 void TestMainWindow::initTestCase()
 {
     qInstallMessageHandler(collectWarnings);
-
-    // The window's feeds start polling their real hosts at once. Send every request to a
-    // loopback port where nothing listens, so each fails at once and nothing leaves the host.
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const quint16 deadPort = probe.serverPort();
-    probe.close();
-    QNetworkProxy::setApplicationProxy(
-        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), deadPort));
+    // The window's feeds start polling their real hosts at once; nothing may leave the host.
+    QVERIFY(sendNetworkNowhere());
 }
 
 void TestMainWindow::init()
@@ -153,17 +144,7 @@ void TestMainWindow::init()
     g_warnings.clear();
     window = std::make_unique<MainWindow>();
     window->show();
-
-    // Let the first poll of the five feeds fail before a test begins, so that their answers
-    // cannot interleave with what the test sends.
-    QList<std::shared_ptr<QSignalSpy>> errors;
-    for (SpotFetcher *fetcher : window->findChildren<SpotFetcher *>()) {
-        if (!qobject_cast<BotaSpotFetcher *>(fetcher))
-            errors.append(std::make_shared<QSignalSpy>(fetcher, &SpotFetcher::fetchError));
-    }
-    QCOMPARE(errors.size(), 5);
-    for (const auto &spy : std::as_const(errors))
-        QTRY_COMPARE_WITH_TIMEOUT(spy->size(), 1, 20000);
+    QVERIFY(waitForFirstFetchFailures(window.get()));
     QCOMPARE(window->pendingFetches, 0);
     window->statusBar()->clearMessage();
 }

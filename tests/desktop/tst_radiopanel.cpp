@@ -1,0 +1,1086 @@
+// The main window's radio panel as the operator meets it: hamlib's dummy rig in the process,
+// a real rigctld -m 1 behind hamlib's network rig, and a scripted rigctld that records every
+// command; the bridge to the companion program played by a WebSocket server on loopback.
+// Covers tune on selection and the Tune button, the strip's levels and switches, enabling by
+// capabilities, five failed polls, the reconnect timer and the start-up connection, polls
+// against a slow radio, and which controller each kind of request reaches while the bridge is
+// linked and while it is not.
+#include "desktop/MainWindow.h"
+
+#include "model/SpotFilterProxyModel.h"
+#include "model/StationModel.h"
+#include "radio/HamlibController.h"
+#include "radio/KsClient.h"
+#include "sources/PotaSpotFetcher.h"
+#include "support/FakeCompanion.h"
+#include "support/FakeRigctld.h"
+#include "support/HamlibHarness.h"
+#include "support/OfflineNetwork.h"
+#include "support/RigctldProcess.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QItemSelectionModel>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTcpServer>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <hamlib/rig.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class TestRadioPanel;
+using Request = std::function<void(TestRadioPanel &)>;
+Q_DECLARE_METATYPE(Request)
+
+namespace {
+
+const QString kUnconfigured = QStringLiteral("Radio unconfigured — consult the settings");
+const QString kLostText =
+    QStringLiteral("Radio connection lost — auto-disconnecting after repeated errors");
+const QString kSpotKey = QStringLiteral("K1AAA|US-0001|7032");
+
+RigConfig dummyRig()
+{
+    RigConfig config;
+    config.rigModel = 1;
+    config.port = QStringLiteral("/dev/null");
+    return config;
+}
+
+RigConfig netRig(const QString &address)
+{
+    RigConfig config;
+    config.rigModel = 2;
+    config.port = address;
+    return config;
+}
+
+// An address on 127.0.0.1 where nothing listens.
+QString closedAddress()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
+}
+
+StationSpot cwSpot(double khz = 7032.0)
+{
+    StationSpot spot;
+    spot.source = SpotSource::POTA;
+    spot.callsign = QStringLiteral("K1AAA");
+    spot.reference = QStringLiteral("US-0001");
+    spot.freqKhz = khz;
+    spot.mode = QStringLiteral("CW");
+    spot.spotTime = QDateTime::currentDateTimeUtc().addSecs(-30);
+    return spot;
+}
+
+// The commands that change the radio, as hamlib's network rig sends them; reads, VFO
+// selection and lock queries are left out.
+QStringList setCommands(const FakeRigctld &rig)
+{
+    static const QStringList kinds = {"F", "M", "L", "U", "G"};
+    QStringList lines;
+    for (const QString &line : rig.received()) {
+        if (kinds.contains(line.section(QLatin1Char(' '), 0, 0)))
+            lines.append(line);
+    }
+    return lines;
+}
+
+// A bridge message without its envelope's "type" and "id": {"cmd":…,"data":…}.
+QString commandText(QJsonObject message)
+{
+    message.remove(QStringLiteral("type"));
+    message.remove(QStringLiteral("id"));
+    return QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
+}
+
+RadioCaps allCaps()
+{
+    RadioCaps caps;
+    caps.canVolume = caps.canRfPower = caps.canMute = caps.canFilter = true;
+    caps.canSemiBreakIn = caps.canFullBreakIn = caps.canBreakIn = true;
+    caps.canKeySpeed = caps.canTune = true;
+    return caps;
+}
+
+QtMessageHandler g_previousHandler = nullptr;
+
+// The offscreen platform remarks on every message box it shows; nothing else is dropped.
+void dropSizeHintRemarks(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (text.contains(QLatin1String("propagateSizeHints")))
+        return;
+    g_previousHandler(type, context, text);
+}
+
+// Counts the queued calls delivered to one object on its own thread.
+class MetaCallCounter : public QObject
+{
+public:
+    std::atomic<int> count{0};
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MetaCall)
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+class TestRadioPanel : public QObject
+{
+    Q_OBJECT
+
+public:
+    std::unique_ptr<MainWindow> window;
+    // What the window's controller reports, received on this thread.
+    std::unique_ptr<SignalLog> radio;
+    std::unique_ptr<FakeRigctld> rig;
+    std::unique_ptr<FakeCompanion> companion;
+
+    // Everything queued to the radio thread so far has run, and what it sent back has been
+    // delivered to the window.
+    void settle();
+    void selectRow(int row);
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void slotNamesResolve_data();
+    void slotNamesResolve();
+
+    void dummyRigFillsAndEmptiesTheStrip();
+    void capabilitiesEnableControls_data();
+    void capabilitiesEnableControls();
+    void radioWithoutBreakInOrTuner();
+    void stateReadIsShownWithoutBeingSentBack();
+    void stripControlsReachRigctld();
+    void exclusiveButtonsResendWhenClickedAgain();
+
+    void tuneOnSelectionAndTuneButton();
+    void tuneButtonWithoutRadioAsks_data();
+    void tuneButtonWithoutRadioAsks();
+    void tuneButtonWithoutFrequencyDoesNothing();
+    void tuneToSpotRefuses();
+
+    void fiveFailedPollsThenReconnect();
+    void reconnectTimerLeavesConnectedRadioAlone();
+    void startupConnectionAfterDelay();
+    void failedStartupConnectionIsNotRetried();
+    void pollsDoNotQueueUpBehindSlowRadio();
+
+    void bridgeTakesOverAndGivesBack_data();
+    void bridgeTakesOverAndGivesBack();
+    void routing_data();
+    void routing();
+    void connectionRequestsAlwaysGoToHamlib_data();
+    void connectionRequestsAlwaysGoToHamlib();
+    void teardownWhileLinked();
+
+private:
+    QString message() const { return window->statusBar()->currentMessage(); }
+    bool connectVia(const RigConfig &config);
+    bool startFakeRig(const FakeRigctld::Profile &profile = FakeRigctld::dummyProfile());
+    bool linkBridge();
+    // Waits until everything the window sent over the bridge so far has arrived.
+    bool bridgeDrained();
+    void addSpot(double khz = 7032.0);
+    // Answers the next question box with the button; its title, text and buttons are kept.
+    void answerQuestion(QMessageBox::StandardButton answer);
+    QString enabledText() const;
+    QString checkedText() const;
+
+    QString m_questionTitle;
+    QString m_questionText;
+    QMessageBox::StandardButtons m_questionButtons;
+};
+
+void TestRadioPanel::initTestCase()
+{
+    g_previousHandler = qInstallMessageHandler(dropSizeHintRemarks);
+    QVERIFY(sendNetworkNowhere());
+}
+
+void TestRadioPanel::init()
+{
+    window = std::make_unique<MainWindow>();
+    window->show();
+    radio = std::make_unique<SignalLog>(window->hamlib);
+    QVERIFY(waitForFirstFetchFailures(window.get()));
+    window->statusBar()->clearMessage();
+    m_questionTitle.clear();
+    m_questionText.clear();
+    m_questionButtons = {};
+}
+
+void TestRadioPanel::cleanup()
+{
+    radio.reset();
+    window.reset();
+    companion.reset();
+    rig.reset();
+}
+
+void TestRadioPanel::settle()
+{
+    QMetaObject::invokeMethod(window->hamlib, [] {}, Qt::BlockingQueuedConnection);
+    QCoreApplication::processEvents();
+}
+
+void TestRadioPanel::selectRow(int row)
+{
+    window->spotTable->selectionModel()->setCurrentIndex(
+        window->spotProxy->index(row, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+bool TestRadioPanel::connectVia(const RigConfig &config)
+{
+    window->rigConfig = config;
+    window->connectRadio();
+    if (!QTest::qWaitFor([this] { return radio->events.contains(QStringLiteral("state")); }, 10000))
+        return false;
+    settle();
+    radio->clear();
+    return window->statusRadio->text() == QLatin1String("Radio: Connected");
+}
+
+bool TestRadioPanel::startFakeRig(const FakeRigctld::Profile &profile)
+{
+    rig = std::make_unique<FakeRigctld>(profile);
+    return rig->start();
+}
+
+bool TestRadioPanel::linkBridge()
+{
+    companion = std::make_unique<FakeCompanion>();
+    if (!companion->listen())
+        return false;
+    window->ksEnabled = true;
+    window->ksPort = companion->port();
+    window->ksClient->setEndpoint(window->ksHost, quint16(window->ksPort));
+    window->ksClient->setEnabled(true);
+    if (!QTest::qWaitFor([this] { return window->isKsConnected(); }, 10000))
+        return false;
+    if (!QTest::qWaitFor([this] { return !companion->messages().isEmpty(); }, 5000)
+        || companion->commandNames() != QStringList{"link.announce"})
+        return false;
+    companion->clearMessages();
+    return true;
+}
+
+bool TestRadioPanel::bridgeDrained()
+{
+    // The window never asks the bridge to change the mode, so this marks the end.
+    window->ksClient->setMode(QStringLiteral("MARK"));
+    return QTest::qWaitFor(
+        [this] { return companion->commandNames().contains(QStringLiteral("radio.mode.set")); },
+        5000);
+}
+
+void TestRadioPanel::addSpot(double khz)
+{
+    emit window->findChild<PotaSpotFetcher *>()->spotsReady({cwSpot(khz)});
+}
+
+void TestRadioPanel::answerQuestion(QMessageBox::StandardButton answer)
+{
+    auto *poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [this, poll, answer] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll->deleteLater();
+        poll->stop();
+        m_questionTitle = box->windowTitle();
+        m_questionText = box->text();
+        m_questionButtons = box->standardButtons();
+        box->button(answer)->click();
+    });
+    poll->start(10);
+}
+
+QString TestRadioPanel::enabledText() const
+{
+    QString text;
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             window->filterNarrowButton, window->filterNormalButton, window->filterWideButton,
+             window->muteButton, window->volumeSlider, window->rfPowerSlider,
+             window->breakInOffButton, window->breakInSemiButton, window->breakInFullButton,
+             window->cwWpmSpin, window->atuButton, window->autoAtuCheck})
+        text += w->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    return text;
+}
+
+QString TestRadioPanel::checkedText() const
+{
+    QString text;
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{
+             window->filterNarrowButton, window->filterNormalButton, window->filterWideButton,
+             window->muteButton, window->breakInOffButton, window->breakInSemiButton,
+             window->breakInFullButton, window->autoAtuCheck})
+        text += b->isChecked() ? QLatin1Char('1') : QLatin1Char('0');
+    return text;
+}
+
+// ---- names ----
+
+void TestRadioPanel::slotNamesResolve_data()
+{
+    QTest::addColumn<Request>("queue");
+    const auto row = [](const char *name, Request queue) { QTest::newRow(name) << queue; };
+    row("connectRig", [](TestRadioPanel &t) { QVERIFY(t.window->queueRadioCall("connectRig", RigConfig())); });
+    row("disconnectRig", [](TestRadioPanel &t) { QVERIFY(t.window->queueRadioCall("disconnectRig")); });
+    row("setFrequency", [](TestRadioPanel &t) { QVERIFY(t.window->queueRadioCall("setFrequency", 7000.0)); });
+    row("tune", [](TestRadioPanel &t) { QVERIFY(t.window->queueRadioCall("tune", 7000.0, QString())); });
+    row("requestPoll", [](TestRadioPanel &t) { QVERIFY(t.window->queueRadioCall("requestPoll")); });
+    row("setVolume", [](TestRadioPanel &t) { QVERIFY(t.window->queueRadioCall("setVolume", 1)); });
+    row("setRfPower", [](TestRadioPanel &t) { QVERIFY(t.window->queueRadioCall("setRfPower", 1)); });
+    row("setMute", [](TestRadioPanel &t) { QVERIFY(t.window->queueRadioCall("setMute", false)); });
+    row("setFilter", [](TestRadioPanel &t) { QVERIFY(t.window->queueRadioCall("setFilter", 1)); });
+    row("setBreakIn", [](TestRadioPanel &t) { QVERIFY(t.window->queueRadioCall("setBreakIn", 0)); });
+    row("setKeySpeed", [](TestRadioPanel &t) { QVERIFY(t.window->queueRadioCall("setKeySpeed", 20)); });
+    row("startTune", [](TestRadioPanel &t) { QVERIFY(t.window->queueRadioCall("startTune")); });
+}
+
+void TestRadioPanel::slotNamesResolve()
+{
+    // Every slot the window queues by name, with the argument types it passes.
+    QFETCH(Request, queue);
+    queue(*this);
+    settle();
+}
+
+// ---- the strip ----
+
+void TestRadioPanel::dummyRigFillsAndEmptiesTheStrip()
+{
+    auto *toolbarRadio = window->findChild<QLabel *>(QStringLiteral("toolbarRadioStatus"));
+    QVERIFY(connectVia(dummyRig()));
+    QCOMPARE(toolbarRadio->text(), QStringLiteral("Radio: Connected"));
+    QCOMPARE(message(), QStringLiteral("Radio connection established — let the hunt commence."));
+    QVERIFY(window->radioPollTimer->isActive());
+    QCOMPARE(window->radioPollTimer->interval(), 500);
+    QVERIFY(!window->radioReconnectTimer->isActive());
+
+    // The dummy rig can do everything; its levels read as 0 % and 5 wpm.
+    QCOMPARE(enabledText(), QStringLiteral("111111111111"));
+    QCOMPARE(checkedText(), QStringLiteral("01001000"));
+    QCOMPARE(window->volumeSlider->value(), 0);
+    QCOMPARE(window->volumeLabel->text(), QStringLiteral("0%"));
+    QCOMPARE(window->rfPowerLabel->text(), QStringLiteral("0%"));
+    QCOMPARE(window->cwWpmSpin->value(), 5);
+
+    // The poll fills the readout: the dummy rig starts at 145 MHz FM.
+    QTRY_COMPARE(window->radioFreqLabel->text(), QStringLiteral("145.000 MHz"));
+    QCOMPARE(window->radioModeLabel->text(), QStringLiteral("FM"));
+    QCOMPARE(window->lastRadioKhz, 145000.0);
+    QCOMPARE(window->lastRadioMode, QStringLiteral("FM"));
+
+    // A checked mute and Auto ATU are released by the disconnection; so is the setting.
+    window->muteButton->setChecked(true);
+    window->autoAtuCheck->setChecked(true);
+    QVERIFY(window->autoAtu);
+    QAction *disconnect = nullptr;
+    for (QAction *menu : window->menuBar()->actions()) {
+        for (QAction *item : menu->menu()->actions()) {
+            if (item->text() == QLatin1String("&Disconnect Radio"))
+                disconnect = item;
+        }
+    }
+    QVERIFY(disconnect);
+    disconnect->trigger();
+    settle();
+    QCOMPARE(radio->events, (QStringList{"disconnected", "caps"}));
+
+    QCOMPARE(window->statusRadio->text(), kUnconfigured);
+    QCOMPARE(toolbarRadio->text(), QStringLiteral("Radio: Not Connected"));
+    QCOMPARE(message(), QStringLiteral("Radio connection severed."));
+    QCOMPARE(window->radioFreqLabel->text(), QStringLiteral("NOT CONNECTED"));
+    QVERIFY(window->radioModeLabel->text().isEmpty());
+    QCOMPARE(enabledText(), QStringLiteral("000000000000"));
+    QCOMPARE(checkedText(), QStringLiteral("00000000"));
+    QVERIFY(!window->autoAtu);
+    QCOMPARE(window->volumeLabel->text(), QStringLiteral(" --"));
+    QVERIFY(!window->radioPollTimer->isActive());
+    // The port is configured, so a reconnection is tried later; the values stay known.
+    QVERIFY(window->radioReconnectTimer->isActive());
+    QCOMPARE(window->radioReconnectTimer->interval(), 15000);
+    QCOMPARE(window->lastRadioKhz, 145000.0);
+}
+
+void TestRadioPanel::capabilitiesEnableControls_data()
+{
+    QTest::addColumn<RadioCaps>("caps");
+    QTest::addColumn<QString>("enabled");
+    QTest::addColumn<QString>("checked");
+    QTest::addColumn<QString>("volumeText");
+    QTest::addColumn<QString>("powerText");
+
+    // Before each row every control is enabled and NOR, MUTE, Full and Auto ATU are checked.
+    // enabled: NAR NOR WID MUTE AF PWR Off Semi Full WPM ATU Auto
+    // checked: NAR NOR WID MUTE Off Semi Full Auto
+    QTest::newRow("everything") << allCaps() << "111111111111" << "01010011" << "50%" << "60%";
+    QTest::newRow("nothing") << RadioCaps() << "000000000000" << "00000000" << " --" << " --";
+    RadioCaps c = allCaps();
+    c.canFilter = false;
+    QTest::newRow("no filter") << c << "000111111111" << "00010011" << "50%" << "60%";
+    c = allCaps();
+    c.canMute = false;
+    QTest::newRow("no mute") << c << "111011111111" << "01000011" << "50%" << "60%";
+    c = allCaps();
+    c.canVolume = false;
+    c.canRfPower = false;
+    QTest::newRow("no levels") << c << "111100111111" << "01010011" << " --" << " --";
+    c = allCaps();
+    c.canBreakIn = c.canSemiBreakIn = c.canFullBreakIn = false;
+    QTest::newRow("no break-in") << c << "111111000111" << "01010001" << "50%" << "60%";
+    c = allCaps();
+    c.canFullBreakIn = false;
+    QTest::newRow("semi break-in only") << c << "111111110111" << "01010011" << "50%" << "60%";
+    c = allCaps();
+    c.canKeySpeed = false;
+    QTest::newRow("no keyer") << c << "111111111011" << "01010011" << "50%" << "60%";
+    c = allCaps();
+    c.canTune = false;
+    QTest::newRow("no tuner") << c << "111111111100" << "01010010" << "50%" << "60%";
+}
+
+void TestRadioPanel::capabilitiesEnableControls()
+{
+    QFETCH(RadioCaps, caps);
+    QFETCH(QString, enabled);
+    QFETCH(QString, checked);
+    QFETCH(QString, volumeText);
+    QFETCH(QString, powerText);
+
+    window->onCapabilitiesChanged(allCaps());
+    window->volumeSlider->setValue(50);
+    window->rfPowerSlider->setValue(60);
+    window->muteButton->setChecked(true);
+    window->breakInFullButton->click();
+    window->autoAtuCheck->setChecked(true);
+    QCOMPARE(checkedText(), QStringLiteral("01010011"));
+
+    window->onCapabilitiesChanged(caps);
+    QCOMPARE(enabledText(), enabled);
+    QCOMPARE(checkedText(), checked);
+    QCOMPARE(window->volumeLabel->text(), volumeText);
+    QCOMPARE(window->rfPowerLabel->text(), powerText);
+    QCOMPARE(window->autoAtu, caps.canTune);
+}
+
+void TestRadioPanel::radioWithoutBreakInOrTuner()
+{
+    // A radio announcing AF and keyer but neither break-in function nor a tuner.
+    FakeRigctld::Profile profile;
+    profile.setLevel = RIG_LEVEL_AF | RIG_LEVEL_KEYSPD;
+    profile.getLevel = RIG_LEVEL_AF | RIG_LEVEL_KEYSPD;
+    QVERIFY(startFakeRig(profile));
+    QVERIFY(connectVia(netRig(rig->address())));
+    QCOMPARE(enabledText(), QStringLiteral("000110000100"));
+    QCOMPARE(checkedText(), QStringLiteral("00000000"));
+    QCOMPARE(window->rfPowerLabel->text(), QStringLiteral(" --"));
+}
+
+void TestRadioPanel::stateReadIsShownWithoutBeingSentBack()
+{
+    QVERIFY(startFakeRig());
+    rig->setLevel(QStringLiteral("AF"), QStringLiteral("0.42"));
+    rig->setLevel(QStringLiteral("RFPOWER"), QStringLiteral("0.1"));
+    rig->setLevel(QStringLiteral("KEYSPD"), QStringLiteral("33"));
+    rig->setFunc(QStringLiteral("MUTE"), true);
+    rig->setFunc(QStringLiteral("FBKIN"), true);
+    rig->setMode(QStringLiteral("USB"), 1800);   // the narrow passband
+    QVERIFY(connectVia(netRig(rig->address())));
+
+    QCOMPARE(window->volumeSlider->value(), 42);
+    QCOMPARE(window->volumeLabel->text(), QStringLiteral("42%"));
+    QCOMPARE(window->rfPowerSlider->value(), 10);
+    QCOMPARE(window->rfPowerLabel->text(), QStringLiteral("10%"));
+    QCOMPARE(window->cwWpmSpin->value(), 33);
+    // NAR, MUTE and Full checked; the others not.
+    QCOMPARE(checkedText(), QStringLiteral("10010010"));
+    settle();
+    QCOMPARE(setCommands(*rig), QStringList());
+}
+
+void TestRadioPanel::stripControlsReachRigctld()
+{
+    RigctldProcess rigctld;
+    QString why;
+    QVERIFY2(rigctld.start(&why), qPrintable(why));
+    QVERIFY(connectVia(netRig(rigctld.address())));
+
+    window->volumeSlider->setValue(30);
+    QCOMPARE(window->volumeLabel->text(), QStringLiteral("30%"));
+    window->rfPowerSlider->setValue(25);
+    QCOMPARE(window->rfPowerLabel->text(), QStringLiteral("25%"));
+    window->cwWpmSpin->setValue(28);
+    QTest::mouseClick(window->muteButton, Qt::LeftButton);
+    QTest::mouseClick(window->breakInSemiButton, Qt::LeftButton);
+    QTest::mouseClick(window->atuButton, Qt::LeftButton);
+    QCOMPARE(message(), QStringLiteral("ATU tuning cycle started."));
+    settle();
+
+    QCOMPARE(rigctld.command(QStringLiteral("l AF")).value(0).toDouble(), 0.30);
+    QCOMPARE(rigctld.command(QStringLiteral("l RFPOWER")).value(0).toDouble(), 0.25);
+    QCOMPARE(rigctld.command(QStringLiteral("l KEYSPD")).value(0).toInt(), 28);
+    QCOMPARE(rigctld.command(QStringLiteral("u MUTE")).value(0), QStringLiteral("1"));
+    QCOMPARE(rigctld.command(QStringLiteral("u SBKIN")).value(0), QStringLiteral("1"));
+    QCOMPARE(rigctld.command(QStringLiteral("u FBKIN")).value(0), QStringLiteral("0"));
+
+    QTest::mouseClick(window->breakInFullButton, Qt::LeftButton);
+    QTest::mouseClick(window->muteButton, Qt::LeftButton);
+    settle();
+    QCOMPARE(rigctld.command(QStringLiteral("u FBKIN")).value(0), QStringLiteral("1"));
+    QCOMPARE(rigctld.command(QStringLiteral("u SBKIN")).value(0), QStringLiteral("0"));
+    QCOMPARE(rigctld.command(QStringLiteral("u MUTE")).value(0), QStringLiteral("0"));
+}
+
+void TestRadioPanel::exclusiveButtonsResendWhenClickedAgain()
+{
+    QVERIFY(startFakeRig());
+    QVERIFY(connectVia(netRig(rig->address())));
+    rig->clearReceived();
+
+    // NOR is checked already; clicking it keeps it checked and asks for the width again.
+    QVERIFY(window->filterNormalButton->isChecked());
+    QTest::mouseClick(window->filterNormalButton, Qt::LeftButton);
+    QTest::mouseClick(window->filterNormalButton, Qt::LeftButton);
+    QCOMPARE(checkedText().left(3), QStringLiteral("010"));
+    QTest::mouseClick(window->filterWideButton, Qt::LeftButton);
+    QCOMPARE(checkedText().left(3), QStringLiteral("001"));
+    QTest::mouseClick(window->breakInOffButton, Qt::LeftButton);
+    QCOMPARE(checkedText().mid(4, 3), QStringLiteral("100"));
+    QTest::mouseClick(window->breakInFullButton, Qt::LeftButton);
+    QTest::mouseClick(window->breakInFullButton, Qt::LeftButton);
+    QCOMPARE(checkedText().mid(4, 3), QStringLiteral("001"));
+    settle();
+    QCOMPARE(setCommands(*rig),
+             QStringList({"M USB 2400", "M USB 2400", "M USB 3000", "U SBKIN 0", "U FBKIN 0",
+                          "U FBKIN 1", "U SBKIN 0", "U FBKIN 1", "U SBKIN 0"}));
+}
+
+// ---- tuning ----
+
+void TestRadioPanel::tuneOnSelectionAndTuneButton()
+{
+    RigctldProcess rigctld;
+    QString why;
+    QVERIFY2(rigctld.start(&why), qPrintable(why));
+    QVERIFY(connectVia(netRig(rigctld.address())));
+
+    addSpot(7032.0);
+    window->autoAtuCheck->setChecked(true);
+    selectRow(0);
+    QCOMPARE(message(), QStringLiteral("Tuned to 7032 kHz — ATU cycle triggered."));
+    settle();
+    QCOMPARE(rigctld.command(QStringLiteral("f")).value(0).toDouble(), 7032000.0);
+    QCOMPARE(rigctld.command(QStringLiteral("m")).value(0), QStringLiteral("CW"));
+    QTRY_COMPARE(window->radioFreqLabel->text(), QStringLiteral("7.032 MHz"));
+    QTRY_COMPARE(window->radioModeLabel->text(), QStringLiteral("CW"));
+
+    // The operator turns the dial; the Tune button brings the radio back to the spot.
+    bool ok = false;
+    rigctld.command(QStringLiteral("F 7040000"), &ok);
+    QVERIFY(ok);
+    QTRY_COMPARE(window->radioFreqLabel->text(), QStringLiteral("7.040 MHz"));
+    window->statusBar()->clearMessage();
+    QTest::mouseClick(window->tuneButton, Qt::LeftButton);
+    QCOMPARE(message(), QStringLiteral("Tuned to 7032 kHz — may fortune favour the bold."));
+    settle();
+    QCOMPARE(rigctld.command(QStringLiteral("f")).value(0).toDouble(), 7032000.0);
+    QTRY_COMPARE(window->radioFreqLabel->text(), QStringLiteral("7.032 MHz"));
+}
+
+void TestRadioPanel::tuneButtonWithoutRadioAsks_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("No") << int(QMessageBox::No);
+    QTest::newRow("Yes") << int(QMessageBox::Yes);
+}
+
+void TestRadioPanel::tuneButtonWithoutRadioAsks()
+{
+    QFETCH(int, answer);
+    addSpot();
+    selectRow(0);
+    QVERIFY(message().isEmpty());
+    answerQuestion(QMessageBox::StandardButton(answer));
+    QTest::mouseClick(window->tuneButton, Qt::LeftButton);
+    QCOMPARE(m_questionTitle, QStringLiteral("Radio Not Connected"));
+    QCOMPARE(m_questionText, QStringLiteral("The radio has not yet been graced with a connection.\n"
+                                            "Would you care to configure it now?"));
+    QCOMPARE(int(m_questionButtons), int(QMessageBox::Yes | QMessageBox::No));
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(message().isEmpty());
+    QVERIFY(!window->hamlib->isConnected());
+}
+
+void TestRadioPanel::tuneButtonWithoutFrequencyDoesNothing()
+{
+    QVERIFY(startFakeRig());
+    QVERIFY(connectVia(netRig(rig->address())));
+    StationSpot spot = cwSpot();
+    spot.freqKhz = 0;
+    emit window->findChild<PotaSpotFetcher *>()->spotsReady({spot});
+    selectRow(0);
+    window->statusBar()->clearMessage();
+    rig->clearReceived();
+    QTest::mouseClick(window->tuneButton, Qt::LeftButton);
+    // A spot that has vanished from the table is no different.
+    window->selectedKey = QStringLiteral("GONE|X|1");
+    QTest::mouseClick(window->tuneButton, Qt::LeftButton);
+    settle();
+    QVERIFY(message().isEmpty());
+    QCOMPARE(setCommands(*rig), QStringList());
+}
+
+void TestRadioPanel::tuneToSpotRefuses()
+{
+    addSpot();
+    // No radio reachable.
+    QVERIFY(!window->tuneToSpot(kSpotKey));
+    QVERIFY(connectVia(dummyRig()));
+    QVERIFY(!window->tuneToSpot(QStringLiteral("NOBODY|X|1")));
+    QVERIFY(window->tuneToSpot(kSpotKey));
+    settle();
+    double khz = 0;
+    QMetaObject::invokeMethod(window->hamlib, "getFrequency", Qt::BlockingQueuedConnection,
+                              Q_RETURN_ARG(double, khz));
+    QCOMPARE(khz, 7032.0);
+    // Neither the selection nor an antenna-tuner cycle follows.
+    QVERIFY(window->spotTable->selectionModel()->selectedRows().isEmpty());
+}
+
+// ---- timers ----
+
+void TestRadioPanel::fiveFailedPollsThenReconnect()
+{
+    auto rigctld = std::make_unique<RigctldProcess>();
+    QString why;
+    QVERIFY2(rigctld->start(&why), qPrintable(why));
+    QVERIFY(connectVia(netRig(rigctld->address())));
+    QTRY_COMPARE(window->radioFreqLabel->text(), QStringLiteral("145.000 MHz"));
+    window->autoAtuCheck->setChecked(true);
+
+    settle();
+    radio->clear();
+    rigctld->kill();
+    // Five polls, 500 ms apart, each failing.
+    QTRY_COMPARE_WITH_TIMEOUT(window->statusRadio->text(), kUnconfigured, 20000);
+    QCOMPARE(radio->events, (QStringList{"error", "disconnected", "caps"}));
+    QCOMPARE(radio->errors.at(0), kLostText);
+    QCOMPARE(message(), QStringLiteral("Radio connection severed."));
+    QCOMPARE(window->radioFreqLabel->text(), QStringLiteral("NOT CONNECTED"));
+    QCOMPARE(enabledText(), QStringLiteral("000000000000"));
+    QVERIFY(!window->autoAtu);
+    QVERIFY(!window->radioPollTimer->isActive());
+    QVERIFY(window->radioReconnectTimer->isActive());
+
+    // The retry keeps reporting its failure until the radio is back.
+    window->radioReconnectTimer->setInterval(100);
+    QTRY_VERIFY_WITH_TIMEOUT(radio->errors.size() >= 3, 10000);
+    for (int i = 1; i < radio->errors.size(); ++i)
+        QVERIFY(radio->errors.at(i).startsWith(QStringLiteral("Failed to open rig: ")));
+    QTRY_VERIFY(message().startsWith(QStringLiteral("Failed to open rig: ")));
+
+    rigctld = std::make_unique<RigctldProcess>();
+    QVERIFY2(rigctld->start(&why), qPrintable(why));
+    window->rigConfig.port = rigctld->address();
+    QTRY_COMPARE_WITH_TIMEOUT(window->statusRadio->text(), QStringLiteral("Radio: Connected"), 10000);
+    QVERIFY(!window->radioReconnectTimer->isActive());
+    QVERIFY(window->radioPollTimer->isActive());
+    QTRY_COMPARE(window->radioFreqLabel->text(), QStringLiteral("145.000 MHz"));
+}
+
+void TestRadioPanel::reconnectTimerLeavesConnectedRadioAlone()
+{
+    QVERIFY(connectVia(dummyRig()));
+    window->onReconnectTimer();
+    settle();
+    QVERIFY(!radio->events.contains(QStringLiteral("connected")));
+    QVERIFY(!radio->events.contains(QStringLiteral("disconnected")));
+
+    // Without a configured port it never connects.
+    window->disconnectRadio();
+    settle();
+    radio->clear();
+    window->rigConfig.port.clear();
+    window->onReconnectTimer();
+    settle();
+    QVERIFY(radio->events.isEmpty());
+    QVERIFY(!window->hamlib->isConnected());
+}
+
+void TestRadioPanel::startupConnectionAfterDelay()
+{
+    // The radio as configured when the shot is set up is the one connected.
+    window->rigConfig = dummyRig();
+    QElapsedTimer clock;
+    clock.start();
+    window->scheduleAutoConnect();
+    window->rigConfig = netRig(closedAddress());
+    QTRY_VERIFY_WITH_TIMEOUT(!radio->events.isEmpty(), 10000);
+    QVERIFY2(clock.elapsed() >= 1400, qPrintable(QString::number(clock.elapsed())));
+    settle();
+    // Then the polls begin.
+    QCOMPARE(radio->events.mid(0, 3), (QStringList{"connected", "caps", "state"}));
+    QVERIFY(!radio->events.contains(QStringLiteral("error")));
+    QVERIFY(window->hamlib->isConnected());
+    QCOMPARE(window->statusRadio->text(), QStringLiteral("Radio: Connected"));
+}
+
+void TestRadioPanel::failedStartupConnectionIsNotRetried()
+{
+    // No port, no shot: the dummy rig would open with any port, and a shot set up first
+    // fires first.
+    window->rigConfig = RigConfig();
+    window->scheduleAutoConnect();
+    window->rigConfig = netRig(closedAddress());
+    window->scheduleAutoConnect();
+    QTRY_VERIFY_WITH_TIMEOUT(!radio->events.isEmpty(), 10000);
+    settle();
+    QCOMPARE(radio->events, QStringList{"error"});
+    QVERIFY(radio->errors.at(0).startsWith(QStringLiteral("Failed to open rig: ")));
+    QVERIFY(message().startsWith(QStringLiteral("Failed to open rig: ")));
+    QVERIFY(!window->radioReconnectTimer->isActive());
+    QCOMPARE(window->statusRadio->text(), kUnconfigured);
+}
+
+void TestRadioPanel::pollsDoNotQueueUpBehindSlowRadio()
+{
+    window->radioPollTimer->setInterval(20);
+    QVERIFY(connectVia(dummyRig()));
+    QTRY_VERIFY(radio->polls.size() >= 2);
+
+    auto *counter = new MetaCallCounter;
+    counter->moveToThread(window->radioThread);
+    HamlibController *controller = window->hamlib;
+    QMetaObject::invokeMethod(controller, [controller, counter] { controller->installEventFilter(counter); },
+                              Qt::BlockingQueuedConnection);
+
+    // The radio thread is held up, as by a radio slow to answer, while the timer keeps firing.
+    QSemaphore entered;
+    QSemaphore release;
+    QMetaObject::invokeMethod(controller, [&] {
+        entered.release();
+        release.tryAcquire(1, 30000);
+    }, Qt::QueuedConnection);
+    QVERIFY(entered.tryAcquire(1, 10000));
+    counter->count = 0;
+    QSignalSpy ticks(window->radioPollTimer, &QTimer::timeout);
+    QTRY_VERIFY(ticks.size() >= 12);
+    window->radioPollTimer->stop();
+    release.release();
+    settle();
+
+    // One poll with its completion marker, the controller's own follow-up and this settle;
+    // not one poll per tick.
+    QVERIFY2(counter->count <= 5, qPrintable(QString::number(counter->count)));
+
+    // Polling goes on once the radio answers again.
+    radio->clear();
+    window->radioPollTimer->start();
+    QTRY_VERIFY(radio->polls.size() >= 2);
+
+    QMetaObject::invokeMethod(controller, [controller, counter] {
+        controller->removeEventFilter(counter);
+        delete counter;
+    }, Qt::BlockingQueuedConnection);
+}
+
+// ---- the bridge ----
+
+void TestRadioPanel::bridgeTakesOverAndGivesBack_data()
+{
+    QTest::addColumn<bool>("hamlibConnected");
+    QTest::addColumn<bool>("configured");
+    QTest::newRow("hamlib connected") << true << true;
+    QTest::newRow("hamlib configured, not connected") << false << true;
+    QTest::newRow("no radio configured") << false << false;
+}
+
+void TestRadioPanel::bridgeTakesOverAndGivesBack()
+{
+    QFETCH(bool, hamlibConnected);
+    QFETCH(bool, configured);
+
+    if (hamlibConnected)
+        QVERIFY(connectVia(dummyRig()));
+    else if (configured)
+        window->rigConfig = dummyRig();
+    addSpot();
+
+    QVERIFY(linkBridge());
+    QCOMPARE(window->statusRadio->text(), QStringLiteral("Radio: Connected (via Kestrine)"));
+    QVERIFY(window->ksLinkedLabel->isVisible());
+    QCOMPARE(window->ksLinkedLabel->text(), QStringLiteral("KS: linked"));
+    QCOMPARE(message(), QStringLiteral("Kestrine bridge connected — radio control delegated."));
+    QVERIFY(!window->radioPollTimer->isActive());
+    QVERIFY(!window->radioReconnectTimer->isActive());
+    QCOMPARE(window->hamlib->isConnected(), hamlibConnected);
+
+    // The bridge alone makes the radio reachable: a selection tunes through it.
+    selectRow(0);
+    QCOMPARE(message(), QStringLiteral("Tuned to 7032 kHz via Kestrine — may fortune favour the bold."));
+    QTRY_COMPARE(companion->commandNames(), QStringList{"link.tune"});
+
+    // The companion's radio comes and goes.
+    companion->sendRadioConnected(false);
+    QTRY_COMPARE(window->statusRadio->text(), QStringLiteral("Radio: Kestrine rig not connected"));
+    companion->sendRadioConnected(true);
+    QTRY_COMPARE(window->statusRadio->text(), QStringLiteral("Radio: Connected (via Kestrine)"));
+
+    // Frequency reports fill the readout; one of 0 kHz leaves it but is stored.
+    companion->sendRadioFrequency(7074.0, QStringLiteral("USB"));
+    QTRY_COMPARE(window->radioFreqLabel->text(), QStringLiteral("7.074 MHz"));
+    QCOMPARE(window->radioModeLabel->text(), QStringLiteral("USB"));
+    QCOMPARE(window->lastRadioKhz, 7074.0);
+    QCOMPARE(window->lastRadioMode, QStringLiteral("USB"));
+    companion->sendRadioFrequency(0, QString());
+    QTRY_COMPARE(window->lastRadioKhz, 0.0);
+    QCOMPARE(window->radioFreqLabel->text(), QStringLiteral("7.074 MHz"));
+    QCOMPARE(window->radioModeLabel->text(), QStringLiteral("USB"));
+    QVERIFY(window->lastRadioMode.isEmpty());
+    companion->sendStatus(QJsonObject{{QStringLiteral("radio_freq_khz"), 14062.0}});
+    QTRY_COMPARE(window->radioFreqLabel->text(), QStringLiteral("14.062 MHz"));
+    QCOMPARE(window->radioModeLabel->text(), QStringLiteral("USB"));
+
+    // The companion goes away: control returns to hamlib.
+    QSignalSpy lost(window->ksClient, &KsClient::disconnectedFromKs);
+    companion->closeClients();
+    QVERIFY(lost.wait());
+    QVERIFY(!window->isKsConnected());
+    QVERIFY(!window->ksLinkedLabel->isVisible());
+    QCOMPARE(window->statusRadio->text(),
+             hamlibConnected ? QStringLiteral("Radio: Connected") : kUnconfigured);
+    QCOMPARE(message(),
+             QStringLiteral("Kestrine bridge disconnected — reverting to direct radio control."));
+    QCOMPARE(window->radioPollTimer->isActive(), hamlibConnected);
+    QCOMPARE(window->radioReconnectTimer->isActive(), !hamlibConnected && configured);
+
+    // A rig report that arrives now concerns no linked bridge.
+    window->onKsRigConnectedChanged(false);
+    QCOMPARE(window->statusRadio->text(),
+             hamlibConnected ? QStringLiteral("Radio: Connected") : kUnconfigured);
+
+    companion->clearMessages();
+    if (hamlibConnected) {
+        QTRY_COMPARE(window->radioFreqLabel->text(), QStringLiteral("145.000 MHz"));
+        window->statusBar()->clearMessage();
+        QVERIFY(window->tuneToSpot(kSpotKey));
+        QCOMPARE(message(), QStringLiteral("Tuned to 7032 kHz — may fortune favour the bold."));
+        settle();
+        double khz = 0;
+        QMetaObject::invokeMethod(window->hamlib, "getFrequency", Qt::BlockingQueuedConnection,
+                                  Q_RETURN_ARG(double, khz));
+        QCOMPARE(khz, 7032.0);
+    } else {
+        QVERIFY(!window->tuneToSpot(kSpotKey));
+    }
+}
+
+void TestRadioPanel::routing_data()
+{
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<Request>("request");
+    QTest::addColumn<QStringList>("bridge");   // what the companion gets while linked
+    QTest::addColumn<QStringList>("hamlib");   // what the radio gets when not linked
+
+    const QStringList tune = {"F 7032000.000000", "M CW -1"};
+    const QString linkTune = R"({"cmd":"link.tune","data":{"freq_khz":7032,"mode":"CW"}})";
+    const QString atu = R"({"cmd":"radio.tune"})";
+    struct Row
+    {
+        const char *name;
+        Request request;
+        QStringList bridge;   // empty: never the bridge
+        QStringList hamlib;
+    };
+    const QList<Row> rows = {
+        {"tune to spot", [](TestRadioPanel &t) { QVERIFY(t.window->tuneToSpot(kSpotKey)); },
+         {linkTune}, tune},
+        {"selection", [](TestRadioPanel &t) { t.selectRow(0); }, {linkTune}, tune},
+        {"selection with Auto ATU",
+         [](TestRadioPanel &t) {
+             t.window->autoAtuCheck->setChecked(true);
+             t.selectRow(0);
+         },
+         {linkTune, atu}, tune + QStringList{"G TUNE"}},
+        {"Tune button",
+         [](TestRadioPanel &t) {
+             t.window->selectedKey = kSpotKey;
+             t.window->tuneButton->setEnabled(true);
+             QTest::mouseClick(t.window->tuneButton, Qt::LeftButton);
+         },
+         {linkTune}, tune},
+        {"antenna tuner", [](TestRadioPanel &t) { t.window->startTune(); }, {atu}, {"G TUNE"}},
+        {"frequency", [](TestRadioPanel &t) { t.window->setRadioFrequency(7100.5); },
+         {R"({"cmd":"radio.frequency.set","data":{"freq_khz":7100.5}})"}, {"F 7100500.000000"}},
+        {"volume", [](TestRadioPanel &t) { t.window->setRadioVolume(42); },
+         {R"({"cmd":"radio.volume.set","data":{"volume":42}})"}, {"L AF 0.420000"}},
+        {"power", [](TestRadioPanel &t) { t.window->setRadioPower(10); },
+         {R"({"cmd":"radio.power.set","data":{"power":10}})"}, {"L RFPOWER 0.100000"}},
+        {"mute", [](TestRadioPanel &t) { t.window->setRadioMute(true); },
+         {R"({"cmd":"radio.mute","data":{"muted":true}})"}, {"U MUTE 1"}},
+        {"filter", [](TestRadioPanel &t) { t.window->setRadioFilter(0); },
+         {R"({"cmd":"radio.filter.set","data":{"filter":0}})"}, {"M USB 1800"}},
+        {"key speed", [](TestRadioPanel &t) { t.window->setKeySpeed(33); },
+         {R"({"cmd":"radio.keyspeed.set","data":{"wpm":33}})"}, {"L KEYSPD 33"}},
+        // Always the hamlib controller.
+        {"mode at the last frequency",
+         [](TestRadioPanel &t) {
+             t.window->lastRadioKhz = 14074.0;
+             t.window->setRadioMode(QStringLiteral("cw"));
+         },
+         {}, {"F 14074000.000000", "M CW -1"}},
+        {"AF slider", [](TestRadioPanel &t) { t.window->volumeSlider->setValue(42); }, {},
+         {"L AF 0.420000"}},
+        {"PWR slider", [](TestRadioPanel &t) { t.window->rfPowerSlider->setValue(10); }, {},
+         {"L RFPOWER 0.100000"}},
+        {"mute button",
+         [](TestRadioPanel &t) { QTest::mouseClick(t.window->muteButton, Qt::LeftButton); }, {},
+         {"U MUTE 1"}},
+        {"filter button",
+         [](TestRadioPanel &t) { QTest::mouseClick(t.window->filterNarrowButton, Qt::LeftButton); },
+         {}, {"M USB 1800"}},
+        {"break-in button",
+         [](TestRadioPanel &t) { QTest::mouseClick(t.window->breakInSemiButton, Qt::LeftButton); },
+         {}, {"U SBKIN 1", "U FBKIN 0"}},
+        {"keyer speed", [](TestRadioPanel &t) { t.window->cwWpmSpin->setValue(33); }, {},
+         {"L KEYSPD 33"}},
+        {"ATU button",
+         [](TestRadioPanel &t) { QTest::mouseClick(t.window->atuButton, Qt::LeftButton); }, {},
+         {"G TUNE"}},
+    };
+    for (const bool linked : {false, true}) {
+        for (const Row &row : rows) {
+            QTest::addRow("%s, %s", row.name, linked ? "linked" : "not linked")
+                << linked << row.request << row.bridge << row.hamlib;
+        }
+    }
+}
+
+void TestRadioPanel::routing()
+{
+    QFETCH(bool, linked);
+    QFETCH(Request, request);
+    QFETCH(QStringList, bridge);
+    QFETCH(QStringList, hamlib);
+
+    // hamlib is connected in both states; the bridge is enabled only when linked.
+    QVERIFY(startFakeRig());
+    QVERIFY(connectVia(netRig(rig->address())));
+    addSpot();
+    if (linked) {
+        QVERIFY(linkBridge());
+    } else {
+        companion = std::make_unique<FakeCompanion>();
+        QVERIFY(companion->listen());
+        window->ksPort = companion->port();
+        window->ksClient->setEndpoint(window->ksHost, quint16(window->ksPort));
+    }
+    settle();
+    rig->clearReceived();
+
+    request(*this);
+    settle();
+
+    const bool toBridge = linked && !bridge.isEmpty();
+    QCOMPARE(setCommands(*rig), toBridge ? QStringList() : hamlib);
+    if (linked) {
+        QVERIFY(bridgeDrained());
+        QStringList sent;
+        for (const QJsonObject &message : companion->messages())
+            sent.append(commandText(message));
+        QCOMPARE(sent.mid(0, sent.size() - 1), toBridge ? bridge : QStringList());
+    } else {
+        QCOMPARE(companion->connectionsSeen(), 0);
+    }
+}
+
+void TestRadioPanel::connectionRequestsAlwaysGoToHamlib_data()
+{
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("not linked") << false;
+    QTest::newRow("linked") << true;
+}
+
+void TestRadioPanel::connectionRequestsAlwaysGoToHamlib()
+{
+    QFETCH(bool, linked);
+    QVERIFY(connectVia(dummyRig()));
+    if (linked)
+        QVERIFY(linkBridge());
+    radio->clear();
+    // The next connection report, or none after 10 s.
+    const auto next = [this](bool connected) {
+        const QString wanted = connected ? QStringLiteral("connected") : QStringLiteral("disconnected");
+        const bool seen = QTest::qWaitFor([&] { return !radio->events.isEmpty(); }, 10000)
+                          && radio->events.first() == wanted;
+        settle();
+        radio->clear();
+        return seen;
+    };
+
+    window->disconnectRadio();
+    QVERIFY(next(false));
+    window->connectRadio();
+    QVERIFY(next(true));
+    window->disconnectRadio();
+    QVERIFY(next(false));
+    window->onReconnectTimer();
+    QVERIFY(next(true));
+    window->disconnectRadio();
+    QVERIFY(next(false));
+    window->autoConnectRadio(window->rigConfig);
+    QVERIFY(next(true));
+    // Connecting a connected radio again is left alone.
+    window->connectRadio();
+    settle();
+    QVERIFY(radio->events.isEmpty());
+    if (linked) {
+        QVERIFY(bridgeDrained());
+        QCOMPARE(companion->commandNames(), QStringList{"radio.mode.set"});
+    }
+}
+
+void TestRadioPanel::teardownWhileLinked()
+{
+    QVERIFY(connectVia(dummyRig()));
+    QVERIFY(linkBridge());
+    window.reset();
+    QTRY_COMPARE(companion->disconnectionsSeen(), 1);
+    QCOMPARE(companion->lastCloseCode(), QWebSocketProtocol::CloseCodeNormal);
+    QVERIFY(companion->commandNames().isEmpty());
+}
+
+QTEST_MAIN(TestRadioPanel)
+#include "tst_radiopanel.moc"
