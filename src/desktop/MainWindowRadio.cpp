@@ -122,7 +122,7 @@ void MainWindow::setKeySpeed(int wpm)
 
 void MainWindow::setRadioMode(const QString &mode)
 {
-    // The bridge is never asked: its companion has its own notion of the radio's mode.
+    // The hamlib controller also while the bridge is linked.
     queueRadioCall("tune", lastRadioKhz, mode);
 }
 
