@@ -40,7 +40,7 @@ SpotFetcher::SpotFetcher(QObject *parent)
     , networkManager(new QNetworkAccessManager(this))
     , pollTimer(new QTimer(this))
 {
-    qRegisterMetaType<QList<StationSpot>>();
+    registerStationSpotMetaTypes();
     pollTimer->setSingleShot(false);
     connect(pollTimer, &QTimer::timeout, this, &SpotFetcher::fetch);
 }
