@@ -1,0 +1,26 @@
+// The per-user data folder and the one way files are written into it: whole, through a
+// temporary file that replaces the old one only once every byte is on disk, so a crash or a
+// full disk never leaves a torn file. Plain functions on the calling thread; failures come
+// back as a false result with a readable text.
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+namespace DataFiles {
+
+// home + "/.varnel"
+QString dataDirPath();
+// home + "/.varnel/" + name
+QString dataFilePath(const QString &name);
+
+// Replaces the file at path with bytes. On failure the earlier file is left as it was and
+// error (when given) says why.
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+// The data folder's JSON form: indented by four spaces, members in ascending name order (as
+// QJsonObject keeps them), a line break at the end.
+QByteArray indentedJson(const QJsonObject &object);
+
+} // namespace DataFiles
