@@ -5,7 +5,7 @@
 // status bar.
 #pragma once
 
-#include "desktop/ContactStatus.h"
+#include "desktop/records/ContactStatus.h"
 #include "desktop/records/DesktopSettings.h"
 #include "model/StationSpot.h"
 #include "radio/HamlibController.h"
