@@ -124,6 +124,7 @@ private slots:
 private:
     friend class TestMainWindow;
     friend class TestRadioPanel;
+    friend class TestMainWindowDialogs;
 
     static constexpr int kRadioPollIntervalMs = 500;
     static constexpr int kRadioReconnectIntervalMs = 15000;

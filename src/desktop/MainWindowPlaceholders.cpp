@@ -31,7 +31,6 @@ void MainWindow::onMarkHeard() {}
 void MainWindow::onMarkUnheard() {}
 void MainWindow::onAddToLog() {}
 void MainWindow::onRefreshAll() {}
-void MainWindow::onRadioSetup() {}
 void MainWindow::onSourceFilterChanged() {}
 void MainWindow::onStatusFilterChanged(int) {}
 void MainWindow::onTextFilterChanged(const QString &) {}
@@ -40,7 +39,5 @@ void MainWindow::onBandFilterChanged() {}
 void MainWindow::onProgramsClicked() {}
 void MainWindow::onPreferences() {}
 void MainWindow::onDxClusterSetup() {}
-void MainWindow::onKsBridgeSetup() {}
 void MainWindow::exportSotaLog() {}
 void MainWindow::exportPotaLog() {}
-void MainWindow::showAboutDialog() {}
