@@ -140,6 +140,7 @@ private:
     friend class TestMainWindow;
     friend class TestRadioPanel;
     friend class TestWindowSettings;
+    friend class TestMainWindowDialogs;
 
     static constexpr int kRadioPollIntervalMs = 500;
     static constexpr int kRadioReconnectIntervalMs = 15000;
