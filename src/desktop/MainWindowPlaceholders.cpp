@@ -8,19 +8,11 @@ void MainWindow::loadContactStatus() {}
 void MainWindow::loadCoordinateCache() {}
 
 void MainWindow::lookupCoordinates(const QList<StationSpot> &) {}
-void MainWindow::rebuildDxClusters() {}
 
 void MainWindow::onMarkHeard() {}
 void MainWindow::onMarkUnheard() {}
 void MainWindow::onAddToLog() {}
-void MainWindow::onRefreshAll() {}
 void MainWindow::onRadioSetup() {}
-void MainWindow::onSourceFilterChanged() {}
-void MainWindow::onStatusFilterChanged(int) {}
-void MainWindow::onTextFilterChanged(const QString &) {}
-void MainWindow::onModeFilterChanged() {}
-void MainWindow::onBandFilterChanged() {}
-void MainWindow::onProgramsClicked() {}
 void MainWindow::onPreferences() {}
 void MainWindow::onDxClusterSetup() {}
 void MainWindow::onKsBridgeSetup() {}
