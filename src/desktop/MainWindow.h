@@ -20,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <utility>
 
 class BotaSpotFetcher;
 class DxClusterFetcher;
@@ -40,6 +41,7 @@ class QTableView;
 class QThread;
 class QTimer;
 class SotaSpotFetcher;
+class SpotFetcher;
 class SpotFilterProxyModel;
 class StationModel;
 class WwbotaSpotFetcher;
@@ -78,6 +80,7 @@ public slots:
     void onKsDisconnected();
     void onKsRadioFrequency(double khz, const QString &mode);
     void onKsBridgeSetup();
+    void onDxConnectionChanged(bool connected);
 
 public:
     explicit MainWindow(QWidget *parent = nullptr);
@@ -141,6 +144,8 @@ private:
     friend class TestRadioPanel;
     friend class TestWindowSettings;
     friend class TestMainWindowDialogs;
+    friend class TestWindowDxClusters;
+    friend class TestWindowFilters;
 
     static constexpr int kRadioPollIntervalMs = 500;
     static constexpr int kRadioReconnectIntervalMs = 15000;
@@ -200,8 +205,16 @@ private:
     void showSettingsNote(const QString &text);
     void lookupCoordinates(const QList<StationSpot> &spots);
 
+    // Filter controls: the programme feeds with their source buttons, in the order SOTA,
+    // POTA, WWFF, WWBOTA, BOTA, GMA.
+    std::array<std::pair<QPushButton *, SpotFetcher *>, 6> programmeFeeds() const;
+
     // DX clusters.
     void rebuildDxClusters();
+    // Whether any cluster is logged in.
+    bool anyDxConnected() const;
+    // The DX source button's part of a source change: connect or disconnect every cluster.
+    void applyDxSourceToClusters();
 
     StationModel *stationModel = nullptr;
     SpotFilterProxyModel *spotProxy = nullptr;
