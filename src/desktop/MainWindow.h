@@ -6,6 +6,7 @@
 #pragma once
 
 #include "desktop/ContactStatus.h"
+#include "desktop/ExportPrompts.h"
 #include "desktop/records/DesktopSettings.h"
 #include "model/StationSpot.h"
 #include "radio/HamlibController.h"
@@ -140,6 +141,7 @@ private:
     friend class TestMainWindow;
     friend class TestRadioPanel;
     friend class TestWindowSettings;
+    friend class TestLogExportWindow;
 
     static constexpr int kRadioPollIntervalMs = 500;
     static constexpr int kRadioReconnectIntervalMs = 15000;
@@ -201,6 +203,12 @@ private:
 
     // DX clusters.
     void rebuildDxClusters();
+
+    // Log exports.
+    struct ExportTexts;
+    QList<StationSpot> modelRows() const;
+    QDateTime contactTimeOf(const QString &key) const;
+    void finishExport(const ExportTexts &texts, int count, const QByteArray &bytes);
 
     StationModel *stationModel = nullptr;
     SpotFilterProxyModel *spotProxy = nullptr;
@@ -329,6 +337,9 @@ private:
     // Set when an unusable settings file could not be moved aside: it is then never written
     // over, so its bytes survive for the operator to rescue.
     bool settingsFileKept = false;
+
+    // The exports' file dialog and message boxes; tests replace them.
+    std::unique_ptr<ExportPrompts> exportPrompts = std::make_unique<DialogExportPrompts>();
 };
 
 template <typename... Args>

@@ -24,6 +24,4 @@ void MainWindow::onProgramsClicked() {}
 void MainWindow::onPreferences() {}
 void MainWindow::onDxClusterSetup() {}
 void MainWindow::onKsBridgeSetup() {}
-void MainWindow::exportSotaLog() {}
-void MainWindow::exportPotaLog() {}
 void MainWindow::showAboutDialog() {}
