@@ -5,8 +5,8 @@
 // status bar.
 #pragma once
 
-#include "desktop/ContactStatus.h"
 #include "desktop/ExportPrompts.h"
+#include "desktop/records/ContactStatus.h"
 #include "desktop/records/DesktopSettings.h"
 #include "model/StationSpot.h"
 #include "radio/HamlibController.h"
@@ -141,6 +141,7 @@ private:
     friend class TestMainWindow;
     friend class TestRadioPanel;
     friend class TestWindowSettings;
+    friend class TestMainWindowDialogs;
     friend class TestLogExportWindow;
 
     static constexpr int kRadioPollIntervalMs = 500;

@@ -14,7 +14,6 @@ void MainWindow::onMarkHeard() {}
 void MainWindow::onMarkUnheard() {}
 void MainWindow::onAddToLog() {}
 void MainWindow::onRefreshAll() {}
-void MainWindow::onRadioSetup() {}
 void MainWindow::onSourceFilterChanged() {}
 void MainWindow::onStatusFilterChanged(int) {}
 void MainWindow::onTextFilterChanged(const QString &) {}
@@ -23,5 +22,3 @@ void MainWindow::onBandFilterChanged() {}
 void MainWindow::onProgramsClicked() {}
 void MainWindow::onPreferences() {}
 void MainWindow::onDxClusterSetup() {}
-void MainWindow::onKsBridgeSetup() {}
-void MainWindow::showAboutDialog() {}
