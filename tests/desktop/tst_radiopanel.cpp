@@ -38,6 +38,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -157,6 +158,7 @@ class TestRadioPanel : public QObject
     Q_OBJECT
 
 public:
+    std::unique_ptr<QTemporaryDir> home;
     std::unique_ptr<MainWindow> window;
     // What the window's controller reports, received on this thread.
     std::unique_ptr<SignalLog> radio;
@@ -230,6 +232,11 @@ void TestRadioPanel::initTestCase()
 
 void TestRadioPanel::init()
 {
+    // A fresh home per test: the window writes its settings file, which the next window
+    // would otherwise read.
+    home = std::make_unique<QTemporaryDir>();
+    QVERIFY(home->isValid());
+    qputenv("HOME", home->path().toLocal8Bit());
     window = std::make_unique<MainWindow>();
     window->show();
     radio = std::make_unique<SignalLog>(window->hamlib);
