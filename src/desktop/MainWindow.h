@@ -5,14 +5,17 @@
 // status bar.
 #pragma once
 
-#include "desktop/ContactStatus.h"
+#include "desktop/records/ContactStatus.h"
+#include "desktop/records/DesktopSettings.h"
 #include "model/StationSpot.h"
 #include "radio/HamlibController.h"
 
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <atomic>
@@ -26,6 +29,7 @@ class PotaSpotFetcher;
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QJsonObject;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -99,6 +103,17 @@ public:
     // The bridge is enabled and its client is connected.
     bool isKsConnected() const;
 
+    // The operator's callsign as stored.
+    QString callsign() const { return myCallsign; }
+    QString settingsFilePath() const;
+    QString contactStatusFilePath() const;
+    QString coordCacheFilePath() const;
+    // The settings file's integer rule: a whole 32-bit JSON number clamped into [minimum,
+    // maximum], a fraction or out-of-range number counting as 0; another type or a missing key
+    // gives defaultValue.
+    static int jsonInt(const QJsonObject &object, const char *key, int defaultValue,
+                       int minimum, int maximum);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -124,6 +139,8 @@ private slots:
 private:
     friend class TestMainWindow;
     friend class TestRadioPanel;
+    friend class TestWindowSettings;
+    friend class TestMainWindowDialogs;
 
     static constexpr int kRadioPollIntervalMs = 500;
     static constexpr int kRadioReconnectIntervalMs = 15000;
@@ -172,8 +189,15 @@ private:
     void ensureDataDir();
     void loadContactStatus();
     void loadCoordinateCache();
+    // Applies the settings file step by step, in an order the widgets' handlers rely on.
     void loadSettings();
+    // Writes the whole file from the members and widgets; does nothing while loading.
     void saveSettings();
+    // The members and widgets as the settings file stores them.
+    DesktopSettings currentSettings() const;
+    // A settings problem for the status bar; while the window is still being built it is
+    // shown once the first fetches have announced themselves, so it is not lost under them.
+    void showSettingsNote(const QString &text);
     void lookupCoordinates(const QList<StationSpot> &spots);
 
     // DX clusters.
@@ -284,6 +308,28 @@ private:
     bool tearingDown = false;
 
     QHash<QString, ContactStatus> contactStatus;
+
+    // Settings (the settings file holds them; refreshIntervalSecs, autoAtu, rigConfig and the
+    // bridge's are above).
+    QString myCallsign;
+    QString sotaRef;
+    int maxAgeMins = 30;
+    bool hasUserLocation = false;
+    double latitude = 0;
+    double longitude = 0;
+    QList<DxClusterEntry> dxClusters;
+    QSet<QString> potaPrograms;
+    QSet<QString> sotaAssociations;
+    QStringList watchCallsigns;
+    QStringList watchReferences;
+    bool wsEnabled = true;
+    int wsPort = 2103;
+    QString wsHost = QStringLiteral("127.0.0.1");
+    // A failed write is said once per run.
+    bool settingsWriteFailureShown = false;
+    // Set when an unusable settings file could not be moved aside: it is then never written
+    // over, so its bytes survive for the operator to rescue.
+    bool settingsFileKept = false;
 };
 
 template <typename... Args>

@@ -4,25 +4,8 @@
 // Until then the window runs on its built-in defaults, as it does without a settings file.
 #include "desktop/MainWindow.h"
 
-namespace {
-constexpr int kDefaultWidth = 1200;
-constexpr int kDefaultHeight = 680;
-} // namespace
-
 void MainWindow::loadContactStatus() {}
 void MainWindow::loadCoordinateCache() {}
-
-// Without a settings file the window only takes its default size.
-void MainWindow::loadSettings()
-{
-    resize(kDefaultWidth, kDefaultHeight);
-}
-
-void MainWindow::saveSettings()
-{
-    if (loadingSettings || tearingDown)
-        return;
-}
 
 void MainWindow::lookupCoordinates(const QList<StationSpot> &) {}
 void MainWindow::rebuildDxClusters() {}
@@ -31,7 +14,6 @@ void MainWindow::onMarkHeard() {}
 void MainWindow::onMarkUnheard() {}
 void MainWindow::onAddToLog() {}
 void MainWindow::onRefreshAll() {}
-void MainWindow::onRadioSetup() {}
 void MainWindow::onSourceFilterChanged() {}
 void MainWindow::onStatusFilterChanged(int) {}
 void MainWindow::onTextFilterChanged(const QString &) {}
@@ -40,7 +22,5 @@ void MainWindow::onBandFilterChanged() {}
 void MainWindow::onProgramsClicked() {}
 void MainWindow::onPreferences() {}
 void MainWindow::onDxClusterSetup() {}
-void MainWindow::onKsBridgeSetup() {}
 void MainWindow::exportSotaLog() {}
 void MainWindow::exportPotaLog() {}
-void MainWindow::showAboutDialog() {}
