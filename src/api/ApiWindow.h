@@ -13,9 +13,6 @@
 class ApiWindow
 {
 public:
-    // How a contact-log request for a spot ended.
-    enum class LogOutcome { Logged, SpotNotFound, WriteFailed };
-
     virtual ~ApiWindow() = default;
 
     // Read only.
@@ -54,7 +51,9 @@ public:
     // Stores the mark under the key whether or not such a spot is shown, and raises
     // "spot.status.changed".
     virtual void setSpotStatus(const QString &key, int status) = 0;
-    virtual LogOutcome logSpotForApi(const QString &key) = 0;
+    // Writes one contact-log record for the spot. False, with the reason in `error` when
+    // given ("spot not found", or why the log could not be written), when it did not.
+    virtual bool logSpot(const QString &key, QString *error = nullptr) = 0;
 
 protected:
     ApiWindow() = default;

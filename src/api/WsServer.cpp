@@ -411,14 +411,9 @@ void WsServer::registerHandlers()
     });
     addHandler(QStringLiteral("spot.log"), [this](const QJsonObject &data) {
         const QString key = requiredKey(data);
-        switch (mainWindow->logSpotForApi(key)) {
-        case ApiWindow::LogOutcome::Logged:
-            break;
-        case ApiWindow::LogOutcome::SpotNotFound:
-            refuse(QStringLiteral("spot not found"));
-        case ApiWindow::LogOutcome::WriteFailed:
-            refuse(QStringLiteral("could not write the contact log"));
-        }
+        QString error;
+        if (!mainWindow->logSpot(key, &error))
+            refuse(error.isEmpty() ? QStringLiteral("spot not found") : error);
         return kEmptyObjectText;
     });
     addHandler(QStringLiteral("filter.get"), [this](const QJsonObject &) {

@@ -51,10 +51,12 @@ public:
     void applyConfigJson(const QJsonObject &data) override;
     void applyFilterJson(const QJsonObject &data) override;
     void setSpotStatus(const QString &key, int status) override;
-    LogOutcome logSpotForApi(const QString &key) override
+    bool logSpot(const QString &key, QString *error = nullptr) override
     {
         calls << QStringLiteral("logSpot(%1)").arg(key);
-        return logOutcome;
+        if (error)
+            *error = logError;
+        return logError.isEmpty();
     }
 
     // Raises the change events as the window does; null leaves them out.
@@ -69,7 +71,8 @@ public:
     QJsonObject config;
     QJsonObject filter;
     bool tuneAccepted = true;
-    LogOutcome logOutcome = LogOutcome::Logged;
+    // Empty: the record is written.
+    QString logError;
 
     QStringList calls;
     mutable int statusReads = 0;

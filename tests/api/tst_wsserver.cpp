@@ -290,7 +290,7 @@ void TestWsServer::commands_data()
 
     row("spot.log", "spot.log", R"({"key":"k"})", "", none, {"logSpot(k)"});
     row("spot.log not found", "spot.log", R"({"key":"k"})", "spot not found", "", {"logSpot(k)"}, true, 1, 1);
-    row("spot.log write failed", "spot.log", R"({"key":"k"})", "could not write the contact log", "",
+    row("spot.log write failed", "spot.log", R"({"key":"k"})", "Could not write contact log /x/y.jsonl", "",
         {"logSpot(k)"}, true, 1, 2);
     row("spot.log no key", "spot.log", "{}", "missing key", "", nothing);
 
@@ -362,9 +362,9 @@ void TestWsServer::commands()
     fake->radioConnected = radioConnected;
     fake->freqKhz = radioKhz;
     fake->tuneAccepted = hookResult == 0;
-    fake->logOutcome = hookResult == 1   ? ApiWindow::LogOutcome::SpotNotFound
-                       : hookResult == 2 ? ApiWindow::LogOutcome::WriteFailed
-                                         : ApiWindow::LogOutcome::Logged;
+    fake->logError = hookResult == 1   ? QStringLiteral("spot not found")
+                     : hookResult == 2 ? QStringLiteral("Could not write contact log /x/y.jsonl")
+                                       : QString();
 
     ApiTestClient client;
     QVERIFY(client.open(server->port()));
