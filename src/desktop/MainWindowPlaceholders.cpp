@@ -24,3 +24,12 @@ void MainWindow::onPreferences() {}
 void MainWindow::onDxClusterSetup() {}
 void MainWindow::exportSotaLog() {}
 void MainWindow::exportPotaLog() {}
+
+// The contact marks and the contact log take these over.
+void MainWindow::setSpotStatus(const QString &, int) {}
+bool MainWindow::logSpot(const QString &, QString *error)
+{
+    if (error)
+        *error = QStringLiteral("spot not found");
+    return false;
+}
