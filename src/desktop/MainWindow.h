@@ -6,6 +6,7 @@
 #pragma once
 
 #include "api/ApiWindow.h"
+#include "desktop/ExportPrompts.h"
 #include "desktop/records/ContactStatus.h"
 #include "desktop/records/DesktopSettings.h"
 #include "model/StationSpot.h"
@@ -21,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <utility>
 
 class BotaSpotFetcher;
 class DxClusterFetcher;
@@ -41,6 +43,7 @@ class QTableView;
 class QThread;
 class QTimer;
 class SotaSpotFetcher;
+class SpotFetcher;
 class SpotFilterProxyModel;
 class StationModel;
 class WwbotaSpotFetcher;
@@ -80,6 +83,7 @@ public slots:
     void onKsDisconnected();
     void onKsRadioFrequency(double khz, const QString &mode);
     void onKsBridgeSetup();
+    void onDxConnectionChanged(bool connected);
 
 public:
     explicit MainWindow(QWidget *parent = nullptr);
@@ -168,6 +172,9 @@ private:
     friend class TestWindowSettings;
     friend class TestMainWindowDialogs;
     friend class TestMainWindowApi;
+    friend class TestWindowDxClusters;
+    friend class TestWindowFilters;
+    friend class TestLogExportWindow;
 
     static constexpr int kRadioPollIntervalMs = 500;
     static constexpr int kRadioReconnectIntervalMs = 15000;
@@ -227,8 +234,22 @@ private:
     void showSettingsNote(const QString &text);
     void lookupCoordinates(const QList<StationSpot> &spots);
 
+    // Filter controls: the programme feeds with their source buttons, in the order SOTA,
+    // POTA, WWFF, WWBOTA, BOTA, GMA.
+    std::array<std::pair<QPushButton *, SpotFetcher *>, 6> programmeFeeds() const;
+
     // DX clusters.
     void rebuildDxClusters();
+    // Whether any cluster is logged in.
+    bool anyDxConnected() const;
+    // The DX source button's part of a source change: connect or disconnect every cluster.
+    void applyDxSourceToClusters();
+
+    // Log exports.
+    struct ExportTexts;
+    QList<StationSpot> modelRows() const;
+    QDateTime contactTimeOf(const QString &key) const;
+    void finishExport(const ExportTexts &texts, int count, const QByteArray &bytes);
 
     StationModel *stationModel = nullptr;
     SpotFilterProxyModel *spotProxy = nullptr;
@@ -365,6 +386,9 @@ private:
     // Set when an unusable settings file could not be moved aside: it is then never written
     // over, so its bytes survive for the operator to rescue.
     bool settingsFileKept = false;
+
+    // The exports' file dialog and message boxes; tests replace them.
+    std::unique_ptr<ExportPrompts> exportPrompts = std::make_unique<DialogExportPrompts>();
 };
 
 template <typename... Args>

@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QCheckBox>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -80,6 +81,7 @@ private slots:
 private:
     bool linkBridge(FakeCompanion &companion);
 
+    std::unique_ptr<QTemporaryDir> home;
     std::unique_ptr<MainWindow> window;
 };
 
@@ -91,6 +93,11 @@ void TestMainWindowDialogs::initTestCase()
 
 void TestMainWindowDialogs::init()
 {
+    // Each test starts from a new home: what one test's OK saved must not reach the next,
+    // nor the user's own settings.
+    home = std::make_unique<QTemporaryDir>();
+    QVERIFY(home->isValid());
+    qputenv("HOME", home->path().toLocal8Bit());
     window = std::make_unique<MainWindow>();
     window->show();
     QVERIFY(waitForFirstFetchFailures(window.get()));
@@ -100,6 +107,7 @@ void TestMainWindowDialogs::init()
 void TestMainWindowDialogs::cleanup()
 {
     window.reset();
+    home.reset();
 }
 
 bool TestMainWindowDialogs::linkBridge(FakeCompanion &companion)
