@@ -9,6 +9,7 @@
 #include "model/StationModel.h"
 #include "radio/KsClient.h"
 #include "sources/PotaSpotFetcher.h"
+#include "sources/SotaSpotFetcher.h"
 #include "support/ApiTestClient.h"
 #include "support/FakeCompanion.h"
 #include "support/OfflineNetwork.h"
@@ -23,6 +24,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -64,6 +66,11 @@ QString canonical(const QJsonObject &object)
 QJsonObject dataOf(const QJsonObject &message)
 {
     return message.value(QLatin1String("data")).toObject();
+}
+
+QTimer *pollTimerOf(SpotFetcher *fetcher)
+{
+    return fetcher->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 QJsonObject readFile(const QString &path)
@@ -439,6 +446,10 @@ void TestMainWindowApi::configCommands()
         QCOMPARE(changed.value(QLatin1String("refreshIntervalSecs")).toInt(), c.interval);
         QCOMPARE(window->maxAgeMins, c.maxAge);
         QCOMPARE(window->refreshIntervalSecs, c.interval);
+        // The ticked feeds poll at the new interval.
+        QTimer *potaPoll = pollTimerOf(window->potaFetcher);
+        QVERIFY(potaPoll->isActive());
+        QCOMPARE(qint64(potaPoll->interval()), qint64(c.interval) * 1000);
         QCOMPARE(window->wsPort, int(apiPort));
         QCOMPARE(window->myCallsign, QStringLiteral("N0CALL"));
         QCOMPARE(window->wsHost, QStringLiteral("127.0.0.1"));
@@ -477,6 +488,9 @@ void TestMainWindowApi::filterCommands()
     QVERIFY(client->waitForEvent(QStringLiteral("filter.changed")));
     QVERIFY(window->dxButton->isChecked());
     QVERIFY(!window->sotaButton->isChecked());
+    // The feeds follow the buttons, as after a click.
+    QVERIFY(!pollTimerOf(window->sotaFetcher)->isActive());
+    QVERIFY(pollTimerOf(window->potaFetcher)->isActive());
     QVERIFY(!window->cwButton->isChecked());
     QCOMPARE(window->statusCombo->currentText(), QStringLiteral("Contacted"));
     QCOMPARE(window->maxAgeMins, 720);
