@@ -3,6 +3,8 @@
 // routing of radio requests in MainWindowRadio.cpp.
 #include "desktop/MainWindow.h"
 
+#include "api/WsServer.h"
+
 #include "model/SpotFilterProxyModel.h"
 #include "model/StationModel.h"
 #include "radio/HamlibController.h"
@@ -19,6 +21,7 @@
 #include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
@@ -104,7 +107,9 @@ MainWindow::MainWindow(QWidget *parent)
 
     saveSettings();
 
-    // The local API server is created here.
+    wsServer = new WsServer(this, this);
+    if (wsEnabled)
+        startApiServer();
 
     ksClient = new KsClient(this);
     ksClient->setEndpoint(ksHost, quint16(ksPort));
@@ -120,6 +125,12 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     tearingDown = true;
+    // Last, after the radio's close-out has told the clients; before the window's bases go,
+    // which the server reads through.
+    const auto closeApi = qScopeGuard([this] {
+        delete wsServer;
+        wsServer = nullptr;
+    });
 
     radioPollTimer->stop();
     radioReconnectTimer->stop();

@@ -5,6 +5,7 @@
 // status bar.
 #pragma once
 
+#include "api/ApiWindow.h"
 #include "desktop/ExportPrompts.h"
 #include "desktop/records/ContactStatus.h"
 #include "desktop/records/DesktopSettings.h"
@@ -47,8 +48,9 @@ class SpotFilterProxyModel;
 class StationModel;
 class WwbotaSpotFetcher;
 class WwffSpotFetcher;
+class WsServer;
 
-class MainWindow : public QMainWindow
+class MainWindow : public QMainWindow, public ApiWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
@@ -107,6 +109,23 @@ public:
     // The bridge is enabled and its client is connected.
     bool isKsConnected() const;
 
+    // What the local API reads and the rest of its hooks; the radio hooks and tuneToSpot
+    // above serve it too.
+    bool isRadioConnected() const override;
+    double radioFreqKhz() const override;
+    QString radioMode() const override;
+    int visibleSpotCount() const override;
+    int totalSpotCount() const override;
+    QList<StationSpot> visibleSpots() const override;
+    QList<StationSpot> allSpots() const override;
+    QJsonObject configJson() const override;
+    QJsonObject filterJson() const override;
+    void refreshAll() override;
+    // The members the API may change, with the settings saved and "config.changed" sent.
+    void applyConfigJson(const QJsonObject &data) override;
+    // Moves the filter controls as a user would, then saves and sends "filter.changed".
+    void applyFilterJson(const QJsonObject &data) override;
+
     // The operator's callsign as stored.
     QString callsign() const { return myCallsign; }
     QString settingsFilePath() const;
@@ -117,6 +136,13 @@ public:
     // gives defaultValue.
     static int jsonInt(const QJsonObject &object, const char *key, int defaultValue,
                        int minimum, int maximum);
+
+    // Marks the spot of that key only (no other row of its station or group) and stores the
+    // mark, also when no row has the key.
+    void setSpotStatus(const QString &key, int status);
+    // Logs the contact of the spot with that key. False, with the reason in error when given,
+    // when no spot with a frequency has the key or the record could not be written.
+    bool logSpot(const QString &key, QString *error = nullptr);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -145,6 +171,7 @@ private:
     friend class TestRadioPanel;
     friend class TestWindowSettings;
     friend class TestMainWindowDialogs;
+    friend class TestMainWindowApi;
     friend class TestWindowDxClusters;
     friend class TestWindowFilters;
     friend class TestLogExportWindow;
@@ -327,6 +354,14 @@ private:
     // Set for the whole destructor: the controller's close-out runs the window's radio
     // handlers then, and they must neither queue radio commands nor write the settings.
     bool tearingDown = false;
+
+    // Local API: created near the end of construction (null before) and closed at the end of
+    // the destructor, so no client outlives the window it reads.
+    WsServer *wsServer = nullptr;
+    static constexpr int kApiListeningMessageMs = 4000;
+    static constexpr int kApiListenFailedMessageMs = 8000;
+    // Listens on wsHost:wsPort and says in the status bar whether it could.
+    void startApiServer();
 
     QHash<QString, ContactStatus> contactStatus;
 

@@ -13,3 +13,12 @@ void MainWindow::onMarkUnheard() {}
 void MainWindow::onAddToLog() {}
 void MainWindow::onPreferences() {}
 void MainWindow::onDxClusterSetup() {}
+
+// The contact marks and the contact log take these over.
+void MainWindow::setSpotStatus(const QString &, int) {}
+bool MainWindow::logSpot(const QString &, QString *error)
+{
+    if (error)
+        *error = QStringLiteral("spot not found");
+    return false;
+}
