@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QDeadlineTimer>
 #include <QHeaderView>
+#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QTableView>
 #include <QThread>
@@ -42,6 +43,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     radioPollTimer = new QTimer(this);
     radioReconnectTimer = new QTimer(this);
+    coordNetwork = new QNetworkAccessManager(this);
 
     spotProxy->setSourceModel(stationModel);
     ensureDataDir();
@@ -120,6 +122,9 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     tearingDown = true;
+    // Look-ups still in flight end here, while the members their replies reach still exist.
+    delete coordNetwork;
+    coordNetwork = nullptr;
 
     radioPollTimer->stop();
     radioReconnectTimer->stop();

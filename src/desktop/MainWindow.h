@@ -6,6 +6,7 @@
 #pragma once
 
 #include "desktop/records/ContactStatus.h"
+#include "desktop/records/CoordinateCache.h"
 #include "desktop/records/DesktopSettings.h"
 #include "model/StationSpot.h"
 #include "radio/HamlibController.h"
@@ -16,9 +17,11 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 class BotaSpotFetcher;
@@ -32,6 +35,8 @@ class QFrame;
 class QJsonObject;
 class QLabel;
 class QLineEdit;
+class QNetworkAccessManager;
+class QNetworkReply;
 class QPushButton;
 class QSlider;
 class QSpinBox;
@@ -141,6 +146,7 @@ private:
     friend class TestRadioPanel;
     friend class TestWindowSettings;
     friend class TestMainWindowDialogs;
+    friend class TestCoordinateLookups;
 
     static constexpr int kRadioPollIntervalMs = 500;
     static constexpr int kRadioReconnectIntervalMs = 15000;
@@ -330,6 +336,19 @@ private:
     // Set when an unusable settings file could not be moved aside: it is then never written
     // over, so its bytes survive for the operator to rescue.
     bool settingsFileKept = false;
+
+    // Reference coordinates: the look-ups in flight and what they and the cache file gave.
+    void onCoordinateReply(QNetworkReply *reply, const QString &reference);
+    void saveCoordinateCache();
+    // Applies the Preferences dialog's API endpoint: closes every client and listens anew.
+    void restartApiServer();
+    QNetworkAccessManager *coordNetwork = nullptr;
+    CoordinateCache coordCache;
+    QSet<QString> pendingLookups;
+    // Tests only: where the look-ups go instead (scheme, host and port), and how long one may
+    // take.
+    QUrl coordLookupOrigin;
+    std::chrono::milliseconds coordLookupTimeout{30000};
 };
 
 template <typename... Args>

@@ -5,9 +5,7 @@
 #include "desktop/MainWindow.h"
 
 void MainWindow::loadContactStatus() {}
-void MainWindow::loadCoordinateCache() {}
 
-void MainWindow::lookupCoordinates(const QList<StationSpot> &) {}
 void MainWindow::rebuildDxClusters() {}
 
 void MainWindow::onMarkHeard() {}
@@ -20,7 +18,5 @@ void MainWindow::onTextFilterChanged(const QString &) {}
 void MainWindow::onModeFilterChanged() {}
 void MainWindow::onBandFilterChanged() {}
 void MainWindow::onProgramsClicked() {}
-void MainWindow::onPreferences() {}
-void MainWindow::onDxClusterSetup() {}
 void MainWindow::exportSotaLog() {}
 void MainWindow::exportPotaLog() {}
