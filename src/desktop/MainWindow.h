@@ -5,6 +5,7 @@
 // status bar.
 #pragma once
 
+#include "desktop/ExportPrompts.h"
 #include "desktop/records/ContactStatus.h"
 #include "desktop/records/CoordinateCache.h"
 #include "desktop/records/DesktopSettings.h"
@@ -23,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <utility>
 
 class BotaSpotFetcher;
 class DxClusterFetcher;
@@ -45,6 +47,7 @@ class QTableView;
 class QThread;
 class QTimer;
 class SotaSpotFetcher;
+class SpotFetcher;
 class SpotFilterProxyModel;
 class StationModel;
 class WwbotaSpotFetcher;
@@ -83,6 +86,7 @@ public slots:
     void onKsDisconnected();
     void onKsRadioFrequency(double khz, const QString &mode);
     void onKsBridgeSetup();
+    void onDxConnectionChanged(bool connected);
 
 public:
     explicit MainWindow(QWidget *parent = nullptr);
@@ -147,6 +151,9 @@ private:
     friend class TestWindowSettings;
     friend class TestMainWindowDialogs;
     friend class TestCoordinateLookups;
+    friend class TestWindowDxClusters;
+    friend class TestWindowFilters;
+    friend class TestLogExportWindow;
 
     static constexpr int kRadioPollIntervalMs = 500;
     static constexpr int kRadioReconnectIntervalMs = 15000;
@@ -206,8 +213,22 @@ private:
     void showSettingsNote(const QString &text);
     void lookupCoordinates(const QList<StationSpot> &spots);
 
+    // Filter controls: the programme feeds with their source buttons, in the order SOTA,
+    // POTA, WWFF, WWBOTA, BOTA, GMA.
+    std::array<std::pair<QPushButton *, SpotFetcher *>, 6> programmeFeeds() const;
+
     // DX clusters.
     void rebuildDxClusters();
+    // Whether any cluster is logged in.
+    bool anyDxConnected() const;
+    // The DX source button's part of a source change: connect or disconnect every cluster.
+    void applyDxSourceToClusters();
+
+    // Log exports.
+    struct ExportTexts;
+    QList<StationSpot> modelRows() const;
+    QDateTime contactTimeOf(const QString &key) const;
+    void finishExport(const ExportTexts &texts, int count, const QByteArray &bytes);
 
     StationModel *stationModel = nullptr;
     SpotFilterProxyModel *spotProxy = nullptr;
@@ -349,6 +370,8 @@ private:
     // take.
     QUrl coordLookupOrigin;
     std::chrono::milliseconds coordLookupTimeout{30000};
+    // The exports' file dialog and message boxes; tests replace them.
+    std::unique_ptr<ExportPrompts> exportPrompts = std::make_unique<DialogExportPrompts>();
 };
 
 template <typename... Args>

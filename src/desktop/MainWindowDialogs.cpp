@@ -13,13 +13,8 @@
 #include "radio/HamlibController.h"
 #include "radio/KsClient.h"
 #include "radio/SerialPorts.h"
-#include "sources/BotaSpotFetcher.h"
 #include "sources/DxClusterFetcher.h"
-#include "sources/GmaSpotFetcher.h"
-#include "sources/PotaSpotFetcher.h"
-#include "sources/SotaSpotFetcher.h"
-#include "sources/WwbotaSpotFetcher.h"
-#include "sources/WwffSpotFetcher.h"
+#include "sources/SpotFetcher.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -51,11 +46,8 @@ void MainWindow::onPreferences()
 
     refreshIntervalSecs = std::max(values.refreshIntervalSecs,
                                    PreferencesDialog::kMinRefreshIntervalSecs);
-    const std::pair<QPushButton *, SpotFetcher *> feeds[] = {
-        {sotaButton, sotaFetcher},     {potaButton, potaFetcher}, {wwffButton, wwffFetcher},
-        {wwbotaButton, wwbotaFetcher}, {botaButton, botaFetcher}, {gmaButton, gmaFetcher},
-    };
-    for (const auto &[button, fetcher] : feeds) {
+    // Running timers restart with the new interval; feeds switched off stay off.
+    for (const auto &[button, fetcher] : programmeFeeds()) {
         if (button->isChecked())
             fetcher->startPolling(refreshIntervalSecs);
     }

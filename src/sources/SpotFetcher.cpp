@@ -58,8 +58,16 @@ void SpotFetcher::startPolling(int seconds)
 
     const bool wasRunning = pollTimer->isActive();
     pollTimer->start(seconds * 1000);
-    if (!wasRunning)
-        QTimer::singleShot(0, this, &SpotFetcher::fetch);
+    if (wasRunning || m_firstFetchQueued)
+        return;
+    // A stop before the next turn cancels the first fetch: a feed switched off during start-up
+    // must not fetch.
+    m_firstFetchQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_firstFetchQueued = false;
+        if (pollTimer->isActive())
+            fetch();
+    });
 }
 
 void SpotFetcher::stopPolling()

@@ -48,7 +48,8 @@ public:
     ~SpotFetcher() override;
 
     // Starts or restarts polling; the first poll of an idle fetcher runs on the
-    // next event-loop turn. 0 or less polls every kDefaultPollSecs.
+    // next event-loop turn unless polling is stopped before. 0 or less polls every
+    // kDefaultPollSecs.
     void startPolling(int seconds);
     void stopPolling();
 
@@ -95,4 +96,5 @@ private:
 
     QUrl m_testOrigin;
     std::chrono::milliseconds m_transferTimeout = kTransferTimeout;
+    bool m_firstFetchQueued = false;
 };

@@ -156,7 +156,8 @@ void TestMainWindowDialogs::initTestCase()
 
 void TestMainWindowDialogs::init()
 {
-    // Each test starts from an empty HOME, so no stored radio or bridge carries over.
+    // Each test starts from a new home: what one test's OK saved must not reach the next,
+    // nor the user's own settings.
     home = std::make_unique<QTemporaryDir>();
     QVERIFY(home->isValid());
     qputenv("HOME", home->path().toLocal8Bit());

@@ -56,9 +56,8 @@ StationSpot spotAt(double khz, const QString &callsign, const QString &reference
     return spot;
 }
 
-QStringList shownCallsigns(const MainWindow *window, const SpotFilterProxyModel *proxy)
+QStringList shownCallsigns(const SpotFilterProxyModel *proxy)
 {
-    Q_UNUSED(window);
     QStringList callsigns;
     for (int row = 0; row < proxy->rowCount(); ++row)
         callsigns.append(proxy->index(row, StationModel::ColCallsign).data().toString());
@@ -256,7 +255,7 @@ void TestWindowSettings::storedFileReachesWindow()
     window->stationModel->mergeSpots({shown, otherBand, otherProgram, notContacted});
     for (const StationSpot &spot : {shown, otherBand, otherProgram})
         window->stationModel->setStatusByKey(spot.key(), SpotStatus::Contacted);
-    QCOMPARE(shownCallsigns(window.get(), window->spotProxy), QStringList{"K1SHOW"});
+    QCOMPARE(shownCallsigns(window->spotProxy), QStringList{"K1SHOW"});
 
     // The load itself saved nothing in between; the file now is the window's state.
     QCOMPARE(readAll(settingsPath()), SettingsFile::toBytes(window->currentSettings()));
@@ -312,7 +311,7 @@ void TestWindowSettings::bandListsAsStored()
     window->stationModel->mergeSpots({spotAt(14060, QStringLiteral("K1BAND20")),
                                       spotAt(7030, QStringLiteral("K1BAND40"), QStringLiteral("US-0002")),
                                       spotAt(5000, QStringLiteral("K1NOBAND"), QStringLiteral("US-0003"))});
-    QCOMPARE(shownCallsigns(window.get(), window->spotProxy), shown);
+    QCOMPARE(shownCallsigns(window->spotProxy), shown);
 }
 
 void TestWindowSettings::legacyClusterRewrittenAndUnknownKeysDropped()
