@@ -18,6 +18,7 @@
 #include "sources/PotaSpotFetcher.h"
 #include "sources/SotaSpotFetcher.h"
 #include "sources/WwffSpotFetcher.h"
+#include "support/FakeCluster.h"
 #include "support/FakeCompanion.h"
 #include "support/ModalDialogs.h"
 #include "support/OfflineNetwork.h"
@@ -127,6 +128,8 @@ private slots:
     void dxClusterSetupStoresRows();
     void dxClusterSetupEmptiedGivesDefault();
     void dxClusterSetupCancelDiscards();
+    void dxClusterSetupRebuildsAndReconnects();
+    void dxClusterSetupWithDxOffConnectsNothing();
 
     void autoAtuSavedOutsideTheLoad();
 
@@ -227,6 +230,7 @@ void TestMainWindowDialogs::preferencesAppliesAndSaves()
 
     QCOMPARE(window->myCallsign, QStringLiteral("G4XYZ/P"));
     QCOMPARE(window->callsignLabel->text(), QStringLiteral("DE: G4XYZ/P"));
+    QVERIFY(!window->dxFetchers.isEmpty());
     for (DxClusterFetcher *fetcher : std::as_const(window->dxFetchers))
         QCOMPARE(fetcher->loginCallsign(), QStringLiteral("G4XYZ/P"));
     QCOMPARE(window->sotaRef, QStringLiteral("G/LD-001"));
@@ -384,6 +388,51 @@ void TestMainWindowDialogs::dxClusterSetupCancelDiscards()
     window->onDxClusterSetup();
     QCOMPARE(window->dxClusters, before);
     QCOMPARE(settingsBytes(), bytes);
+}
+
+void TestMainWindowDialogs::dxClusterSetupRebuildsAndReconnects()
+{
+    FakeCluster first;
+    FakeCluster second;
+    QVERIFY(first.listen());
+    QVERIFY(second.listen());
+    window->dxClusters = {{QStringLiteral("127.0.0.1"), first.port()}};
+    window->rebuildDxClusters();
+    QTest::mouseClick(window->dxButton, Qt::LeftButton);
+    QVERIFY(window->dxButton->isChecked());
+    QTRY_COMPARE(first.connectionCount(), 1);
+
+    const quint16 secondPort = second.port();
+    whenModalOpens<DxClusterDialog>(this, [secondPort](DxClusterDialog *dialog) {
+        QTest::keyClicks(dialog->hostEdit, QStringLiteral("127.0.0.1"));
+        dialog->portSpin->setValue(secondPort);
+        QTest::mouseClick(dialog->addButton, Qt::LeftButton);
+        clickButton(dialog, QDialogButtonBox::Ok);
+    });
+    window->onDxClusterSetup();
+    QCOMPARE(window->dxFetchers.size(), 2);
+    QCOMPARE(window->dxFetchers.at(0)->serverPort(), first.port());
+    QCOMPARE(window->dxFetchers.at(1)->serverPort(), secondPort);
+    QCOMPARE(window->dxFetchers.at(1)->serverHost(), QStringLiteral("127.0.0.1"));
+    // The unchanged cluster's link is dropped and made again, the new one made.
+    QTRY_COMPARE(first.connectionCount(), 2);
+    QTRY_COMPARE(second.connectionCount(), 1);
+}
+
+void TestMainWindowDialogs::dxClusterSetupWithDxOffConnectsNothing()
+{
+    QVERIFY(!window->dxButton->isChecked());
+    const QList<DxClusterFetcher *> old = window->dxFetchers;
+    whenModalOpens<DxClusterDialog>(this, [](DxClusterDialog *dialog) {
+        clickButton(dialog, QDialogButtonBox::Ok);
+    });
+    window->onDxClusterSetup();
+    QCOMPARE(window->dxFetchers.size(), window->dxClusters.size());
+    for (DxClusterFetcher *fetcher : std::as_const(window->dxFetchers)) {
+        QVERIFY(!old.contains(fetcher));
+        QCOMPARE(fetcher->clusterState(), DxClusterFetcher::Disconnected);
+    }
+    QVERIFY(QFile::exists(DataFiles::dataFilePath(QStringLiteral("settings.json"))));
 }
 
 // ---- Auto ATU ----
