@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QDeadlineTimer>
 #include <QHeaderView>
+#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableView>
@@ -45,6 +46,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     radioPollTimer = new QTimer(this);
     radioReconnectTimer = new QTimer(this);
+    coordNetwork = new QNetworkAccessManager(this);
 
     spotProxy->setSourceModel(stationModel);
     ensureDataDir();
@@ -131,6 +133,9 @@ MainWindow::~MainWindow()
         delete wsServer;
         wsServer = nullptr;
     });
+    // Look-ups still in flight end here, while the members their replies reach still exist.
+    delete coordNetwork;
+    coordNetwork = nullptr;
 
     radioPollTimer->stop();
     radioReconnectTimer->stop();

@@ -8,6 +8,7 @@
 #include "api/ApiWindow.h"
 #include "desktop/ExportPrompts.h"
 #include "desktop/records/ContactStatus.h"
+#include "desktop/records/CoordinateCache.h"
 #include "desktop/records/DesktopSettings.h"
 #include "model/StationSpot.h"
 #include "radio/HamlibController.h"
@@ -18,9 +19,11 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <utility>
 
@@ -35,6 +38,8 @@ class QFrame;
 class QJsonObject;
 class QLabel;
 class QLineEdit;
+class QNetworkAccessManager;
+class QNetworkReply;
 class QPushButton;
 class QSlider;
 class QSpinBox;
@@ -172,6 +177,7 @@ private:
     friend class TestWindowSettings;
     friend class TestMainWindowDialogs;
     friend class TestMainWindowApi;
+    friend class TestCoordinateLookups;
     friend class TestWindowDxClusters;
     friend class TestWindowFilters;
     friend class TestLogExportWindow;
@@ -387,6 +393,18 @@ private:
     // over, so its bytes survive for the operator to rescue.
     bool settingsFileKept = false;
 
+    // Reference coordinates: the look-ups in flight and what they and the cache file gave.
+    void onCoordinateReply(QNetworkReply *reply, const QString &reference);
+    void saveCoordinateCache();
+    // Applies the Preferences dialog's API endpoint: closes every client and listens anew.
+    void restartApiServer();
+    QNetworkAccessManager *coordNetwork = nullptr;
+    CoordinateCache coordCache;
+    QSet<QString> pendingLookups;
+    // Tests only: where the look-ups go instead (scheme, host and port), and how long one may
+    // take.
+    QUrl coordLookupOrigin;
+    std::chrono::milliseconds coordLookupTimeout{30000};
     // The exports' file dialog and message boxes; tests replace them.
     std::unique_ptr<ExportPrompts> exportPrompts = std::make_unique<DialogExportPrompts>();
 };
