@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "desktop/MainWindow.h"
 #include "desktop/TerminationSignalWatcher.h"
+#include "radio/HamlibSetup.h"
 #include "tui/TuiWindow.h"
 
 #include <QApplication>
@@ -25,6 +26,8 @@ int runTextFrontEnd(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     setApplicationIdentity();
+    // After QCoreApplication, which sets the locale from the environment.
+    setUpHamlib();
 
     // Ctrl+C, a hang-up or `kill` end the run through the event loop, so that the terminal
     // is given back in order instead of being left without echo.
@@ -41,6 +44,8 @@ int runDesktopFrontEnd(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     setApplicationIdentity();
+    // After QApplication, which sets the locale from the environment; before the radio thread.
+    setUpHamlib();
 
     // Watching starts before the window exists, so a termination request that arrives while
     // it is being built still closes it cleanly once the event loop runs.

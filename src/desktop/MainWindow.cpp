@@ -17,8 +17,6 @@
 
 #include <QCloseEvent>
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
@@ -148,14 +146,4 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     saveSettings();
     event->accept();
-}
-
-void MainWindow::ensureDataDir()
-{
-    const QString path = QDir::homePath() + QStringLiteral("/.varnel");
-    const QFileInfo info(path);
-    if (info.exists() && !info.isDir())
-        QFile::remove(path);
-    if (!QFileInfo(path).isDir())
-        QDir().mkpath(path);
 }

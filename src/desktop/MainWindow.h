@@ -5,18 +5,23 @@
 // status bar.
 #pragma once
 
-#include "desktop/ContactStatus.h"
+#include "desktop/ExportPrompts.h"
+#include "desktop/records/ContactStatus.h"
+#include "desktop/records/DesktopSettings.h"
 #include "model/StationSpot.h"
 #include "radio/HamlibController.h"
 
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <atomic>
 #include <memory>
+#include <utility>
 
 class BotaSpotFetcher;
 class DxClusterFetcher;
@@ -26,6 +31,7 @@ class PotaSpotFetcher;
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QJsonObject;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -36,6 +42,7 @@ class QTableView;
 class QThread;
 class QTimer;
 class SotaSpotFetcher;
+class SpotFetcher;
 class SpotFilterProxyModel;
 class StationModel;
 class WwbotaSpotFetcher;
@@ -74,6 +81,7 @@ public slots:
     void onKsDisconnected();
     void onKsRadioFrequency(double khz, const QString &mode);
     void onKsBridgeSetup();
+    void onDxConnectionChanged(bool connected);
 
 public:
     explicit MainWindow(QWidget *parent = nullptr);
@@ -98,6 +106,17 @@ public:
     bool tuneToSpot(const QString &key);
     // The bridge is enabled and its client is connected.
     bool isKsConnected() const;
+
+    // The operator's callsign as stored.
+    QString callsign() const { return myCallsign; }
+    QString settingsFilePath() const;
+    QString contactStatusFilePath() const;
+    QString coordCacheFilePath() const;
+    // The settings file's integer rule: a whole 32-bit JSON number clamped into [minimum,
+    // maximum], a fraction or out-of-range number counting as 0; another type or a missing key
+    // gives defaultValue.
+    static int jsonInt(const QJsonObject &object, const char *key, int defaultValue,
+                       int minimum, int maximum);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -124,6 +143,11 @@ private slots:
 private:
     friend class TestMainWindow;
     friend class TestRadioPanel;
+    friend class TestWindowSettings;
+    friend class TestMainWindowDialogs;
+    friend class TestWindowDxClusters;
+    friend class TestWindowFilters;
+    friend class TestLogExportWindow;
 
     static constexpr int kRadioPollIntervalMs = 500;
     static constexpr int kRadioReconnectIntervalMs = 15000;
@@ -172,12 +196,33 @@ private:
     void ensureDataDir();
     void loadContactStatus();
     void loadCoordinateCache();
+    // Applies the settings file step by step, in an order the widgets' handlers rely on.
     void loadSettings();
+    // Writes the whole file from the members and widgets; does nothing while loading.
     void saveSettings();
+    // The members and widgets as the settings file stores them.
+    DesktopSettings currentSettings() const;
+    // A settings problem for the status bar; while the window is still being built it is
+    // shown once the first fetches have announced themselves, so it is not lost under them.
+    void showSettingsNote(const QString &text);
     void lookupCoordinates(const QList<StationSpot> &spots);
+
+    // Filter controls: the programme feeds with their source buttons, in the order SOTA,
+    // POTA, WWFF, WWBOTA, BOTA, GMA.
+    std::array<std::pair<QPushButton *, SpotFetcher *>, 6> programmeFeeds() const;
 
     // DX clusters.
     void rebuildDxClusters();
+    // Whether any cluster is logged in.
+    bool anyDxConnected() const;
+    // The DX source button's part of a source change: connect or disconnect every cluster.
+    void applyDxSourceToClusters();
+
+    // Log exports.
+    struct ExportTexts;
+    QList<StationSpot> modelRows() const;
+    QDateTime contactTimeOf(const QString &key) const;
+    void finishExport(const ExportTexts &texts, int count, const QByteArray &bytes);
 
     StationModel *stationModel = nullptr;
     SpotFilterProxyModel *spotProxy = nullptr;
@@ -284,6 +329,31 @@ private:
     bool tearingDown = false;
 
     QHash<QString, ContactStatus> contactStatus;
+
+    // Settings (the settings file holds them; refreshIntervalSecs, autoAtu, rigConfig and the
+    // bridge's are above).
+    QString myCallsign;
+    QString sotaRef;
+    int maxAgeMins = 30;
+    bool hasUserLocation = false;
+    double latitude = 0;
+    double longitude = 0;
+    QList<DxClusterEntry> dxClusters;
+    QSet<QString> potaPrograms;
+    QSet<QString> sotaAssociations;
+    QStringList watchCallsigns;
+    QStringList watchReferences;
+    bool wsEnabled = true;
+    int wsPort = 2103;
+    QString wsHost = QStringLiteral("127.0.0.1");
+    // A failed write is said once per run.
+    bool settingsWriteFailureShown = false;
+    // Set when an unusable settings file could not be moved aside: it is then never written
+    // over, so its bytes survive for the operator to rescue.
+    bool settingsFileKept = false;
+
+    // The exports' file dialog and message boxes; tests replace them.
+    std::unique_ptr<ExportPrompts> exportPrompts = std::make_unique<DialogExportPrompts>();
 };
 
 template <typename... Args>

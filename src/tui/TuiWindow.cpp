@@ -1,5 +1,6 @@
 #include "tui/TuiWindow.h"
 
+#include "desktop/records/ContactLog.h"
 #include "model/StationModel.h"
 #include "radio/HamlibController.h"
 #include "sources/BotaSpotFetcher.h"
@@ -7,6 +8,7 @@
 #include "sources/GmaSpotFetcher.h"
 #include "sources/PotaSpotFetcher.h"
 #include "sources/SotaSpotFetcher.h"
+#include "sources/UpdateChecker.h"
 #include "sources/WwbotaSpotFetcher.h"
 #include "sources/WwffSpotFetcher.h"
 
@@ -101,6 +103,7 @@ TuiWindow::TuiWindow(QObject *parent)
     , gmaFetcher(new GmaSpotFetcher(this))
     , dxFetcher(new DxClusterFetcher(this))
     , hamlibController(new HamlibController(this))
+    , updateChecker(new UpdateChecker(this))
     , redrawTimer(new QTimer(this))
 {
     const QList<SpotFetcher *> feeds = {potaFetcher,   sotaFetcher, wwffFetcher,
@@ -130,6 +133,8 @@ void TuiWindow::start()
     stdinNotifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
     connect(stdinNotifier, &QSocketNotifier::activated, this, &TuiWindow::onStdinReady);
     redrawTimer->start(kRedrawIntervalMs);
+    // Asked as the desktop asks; this front end has no place to show the answer.
+    updateChecker->checkForUpdates();
 
     const std::pair<bool, SpotFetcher *> feeds[] = {
         {switches.pota, potaFetcher},     {switches.sota, sotaFetcher},
@@ -479,11 +484,10 @@ void TuiWindow::handleKey(int key)
         if (!visibleList.isEmpty()) {
             const int source = selectedSpot().source;
             markSelected(SpotStatus::Contacted);
-            showStatusMessage(QStringLiteral("Contact logged to ~/.varnel/contacts-%1-%2.jsonl")
-                                  .arg(sourceName(source).toLower(),
-                                       QDateTime::currentDateTimeUtc().date().toString(
-                                           QStringLiteral("yyyy-MM-dd"))),
-                              3000);
+            showStatusMessage(
+                QStringLiteral("Contact logged to ")
+                    + ContactLog::displayPath(source, QDateTime::currentDateTimeUtc().date()),
+                3000);
         }
         break;
     case 'q':

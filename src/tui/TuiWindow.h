@@ -5,7 +5,7 @@
 // something changed. Failures are shown in the status bar; nothing goes to the console.
 #pragma once
 
-#include "desktop/ContactStatus.h"
+#include "desktop/records/ContactStatus.h"
 #include "model/StationSpot.h"
 #include "tui/TuiText.h"
 
@@ -24,6 +24,7 @@ class QSocketNotifier;
 class QTimer;
 class SotaSpotFetcher;
 class StationModel;
+class UpdateChecker;
 class WwbotaSpotFetcher;
 class WwffSpotFetcher;
 
@@ -34,7 +35,6 @@ class TuiWindow : public QObject
 
 public:
     static constexpr int kRedrawIntervalMs = 250;
-    static constexpr qint64 kMarkLifetimeSecs = 10800;
 
     explicit TuiWindow(QObject *parent = nullptr);
     ~TuiWindow() override;
@@ -97,6 +97,7 @@ private:
     GmaSpotFetcher *gmaFetcher;
     DxClusterFetcher *dxFetcher;
     HamlibController *hamlibController;
+    UpdateChecker *updateChecker;
     QSocketNotifier *stdinNotifier = nullptr;
     QTimer *redrawTimer;
 

@@ -2,31 +2,15 @@
 // shows, and the marks and contacts it stores. No curses here.
 #include "tui/TuiWindow.h"
 
+#include "desktop/records/ContactLog.h"
+#include "desktop/records/ContactStatusStore.h"
 #include "desktop/records/DataFiles.h"
 #include "model/StationModel.h"
 #include "tui/TuiSettings.h"
 
 #include <QDir>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QTextStream>
 
 #include <algorithm>
-#include <cmath>
-
-namespace {
-
-constexpr double kStationMatchKhz = 1.0;
-
-bool isSameStation(const StationSpot &row, const StationSpot &marked)
-{
-    return row.callsign.compare(marked.callsign, Qt::CaseInsensitive) == 0
-        && std::fabs(row.freqKhz - marked.freqKhz) <= kStationMatchKhz;
-}
-
-} // namespace
 
 QString TuiWindow::dataDir() const
 {
@@ -35,7 +19,7 @@ QString TuiWindow::dataDir() const
 
 QString TuiWindow::contactStatusPath() const
 {
-    return DataFiles::dataFilePath(QStringLiteral("contact-status.json"));
+    return ContactStatusStore::filePath();
 }
 
 void TuiWindow::loadSettings()
@@ -77,12 +61,12 @@ void TuiWindow::applyContactStatus()
 {
     if (contactStatus.isEmpty())
         return;
-    const QDateTime cutOff = QDateTime::currentDateTimeUtc().addSecs(-kMarkLifetimeSecs);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     const int rows = model->rowCount();
     for (int row = 0; row < rows; ++row) {
         const QString key = model->spotAt(row).key();
         const auto entry = contactStatus.constFind(key);
-        if (entry != contactStatus.constEnd() && entry->timestamp >= cutOff)
+        if (entry != contactStatus.constEnd() && ContactStatusStore::isCurrent(*entry, now))
             model->setStatusByKey(key, entry->status);
     }
 }
@@ -155,14 +139,9 @@ void TuiWindow::markSelected(int status)
     if (visibleList.isEmpty())
         return;
     const StationSpot spot = selectedSpot();
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    model->setStatusForStation(spot.callsign, status, spot.freqKhz);
-    const int rows = model->rowCount();
-    for (int row = 0; row < rows; ++row) {
-        const StationSpot other = model->spotAt(row);
-        if (isSameStation(other, spot))
-            contactStatus.insert(other.key(), ContactStatus{status, now});
-    }
+    ContactStatusStore::markStation(*model, contactStatus, spot, status,
+                                    QDateTime::currentDateTimeUtc(),
+                                    ContactStatusStore::Group::Ignore);
     saveContactStatus();
     if (status == SpotStatus::Contacted)
         logContact(spot);
@@ -172,42 +151,17 @@ void TuiWindow::markSelected(int status)
 
 void TuiWindow::loadContactStatus()
 {
-    QFile file(contactStatusPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    const QDateTime cutOff = QDateTime::currentDateTimeUtc().addSecs(-kMarkLifetimeSecs);
-    for (const QJsonValue &value : entries) {
-        const QJsonObject entry = value.toObject();
-        const QString key = entry.value(QLatin1String("key")).toString();
-        const QJsonValue statusValue = entry.value(QLatin1String("status"));
-        const double number = statusValue.toDouble();
-        const int status = std::floor(number) == number && std::fabs(number) < 2147483648.0
-            ? int(number)
-            : 0;
-        const QDateTime timestamp = QDateTime::fromString(
-            entry.value(QLatin1String("timestamp")).toString(), Qt::ISODate);
-        if (key.isEmpty() || !timestamp.isValid() || timestamp < cutOff)
-            continue;
-        contactStatus.insert(key, ContactStatus{status, timestamp.toUTC()});
-    }
+    contactStatus = ContactStatusStore::load(contactStatusPath(), QDateTime::currentDateTimeUtc());
 }
 
 void TuiWindow::saveContactStatus()
 {
-    // Every entry held, however old: the age rule applies when the file is read again.
+    // Every entry held, however old: the age rule applies when the file is read again. A
+    // plain file in the data folder's place is left alone, and the save then fails.
     if (!QDir().mkpath(dataDir()))
         return;
-    QJsonArray entries;
-    for (auto it = contactStatus.cbegin(); it != contactStatus.cend(); ++it) {
-        entries.append(QJsonObject{
-            {QStringLiteral("key"), it.key()},
-            {QStringLiteral("status"), it->status},
-            {QStringLiteral("timestamp"), it->timestamp.toUTC().toString(Qt::ISODate)},
-        });
-    }
-    DataFiles::writeFileAtomically(contactStatusPath(),
-                                   QJsonDocument(entries).toJson(QJsonDocument::Indented));
+    ContactStatusStore::save(contactStatusPath(), contactStatus, QDateTime::currentDateTimeUtc(),
+                             ContactStatusStore::Keep::Everything);
 }
 
 void TuiWindow::logContact(const StationSpot &spot)
@@ -215,22 +169,6 @@ void TuiWindow::logContact(const StationSpot &spot)
     if (!QDir().mkpath(dataDir()))
         return;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QString path = dataDir() + QStringLiteral("/contacts-")
-        + sourceName(spot.source).toLower() + QLatin1Char('-')
-        + now.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".jsonl");
-    QFile file(path);
-    if (!file.open(QIODevice::Append | QIODevice::Text))
-        return;
-    const QJsonObject record{
-        {QStringLiteral("callsign"), spot.callsign},
-        {QStringLiteral("frequencyKHz"), spot.freqKhz},
-        {QStringLiteral("mode"), spot.mode},
-        {QStringLiteral("myCallsign"), myCallsign},
-        {QStringLiteral("reference"), spot.reference},
-        {QStringLiteral("source"), sourceName(spot.source)},
-        {QStringLiteral("timestamp"), now.toString(Qt::ISODate)},
-    };
-    QTextStream stream(&file);
-    stream.setEncoding(QStringConverter::Utf8);
-    stream << QJsonDocument(record).toJson(QJsonDocument::Compact) << '\n';
+    ContactLog::append(ContactLog::filePath(spot.source, now.date()),
+                       ContactLog::terminalRecord(spot, myCallsign, now));
 }

@@ -16,6 +16,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -668,17 +669,16 @@ void TestTuiWindow::refreshKeyFetchesPotaAndSotaAlways()
     run.writeSettings(QJsonObject{{QStringLiteral("sources"), sourcesOnly({"wwff", "gma"})}});
     QVERIFY(run.start(120, 24));
     // The two switched-on feeds fetch once at start and fail through the proxy.
-    QVERIFY(QTest::qWaitFor([&run] { return run.proxy.total() == 2; }, 15000));
+    QVERIFY(QTest::qWaitFor([&run] {
+        return run.proxy.count("spots.wwff.co") == 1 && run.proxy.count("www.cqgma.org") == 1;
+    }, 15000));
     QVERIFY(run.tmux->waitForText(QStringLiteral("Fetch error: ")));
-    QCOMPARE(run.proxy.count("spots.wwff.co"), 1);
-    QCOMPARE(run.proxy.count("www.cqgma.org"), 1);
 
     QVERIFY(run.tmux->sendKeys({QStringLiteral("r")}));
-    QVERIFY(QTest::qWaitFor([&run] { return run.proxy.total() == 6; }, 15000));
-    QCOMPARE(run.proxy.count("api.pota.app"), 1);
-    QCOMPARE(run.proxy.count("api-db2.sota.org.uk"), 1);
-    QCOMPARE(run.proxy.count("spots.wwff.co"), 2);
-    QCOMPARE(run.proxy.count("www.cqgma.org"), 2);
+    QVERIFY(QTest::qWaitFor([&run] {
+        return run.proxy.count("api.pota.app") == 1 && run.proxy.count("api-db2.sota.org.uk") == 1
+            && run.proxy.count("spots.wwff.co") == 2 && run.proxy.count("www.cqgma.org") == 2;
+    }, 15000));
     QCOMPARE(run.proxy.count("api.wwbota.org"), 0);
     // Every answered fetch leaves the title's marker.
     QVERIFY(run.tmux->waitForScreen([](const QStringList &screen) {
@@ -692,11 +692,13 @@ void TestTuiWindow::withoutSettingsEveryFeedPolls()
     QVERIFY(run.start(132, 24));
     const QString title = QStringLiteral(" SOTA:ON POTA:ON WWFF:ON WWBOTA:ON BOTA:ON GMA:ON DX:--");
     QVERIFY(run.tmux->waitForText(title.mid(1)));
-    // BOTA has no feed to ask; the DX cluster is left alone.
-    QVERIFY(QTest::qWaitFor([&run] { return run.proxy.total() == 5; }, 15000));
+    // BOTA has no feed to ask; the DX cluster is left alone. The update check is asked once.
+    const QByteArray updateHost = QUrl(QStringLiteral(VARNEL_UPDATE_HOST)).host().toUtf8();
+    QVERIFY(QTest::qWaitFor([&run] { return run.proxy.total() == 6; }, 15000));
     for (const char *host : {"api.pota.app", "api-db2.sota.org.uk", "spots.wwff.co",
                              "api.wwbota.org", "www.cqgma.org"})
         QCOMPARE(run.proxy.count(host), 1);
+    QCOMPARE(run.proxy.count(updateHost), 1);
     QVERIFY(run.tmux->waitForText(QStringLiteral("Fetch error: ")));
     QVERIFY(!QDir(run.dataDir()).exists(QStringLiteral("settings.json")));
 }
