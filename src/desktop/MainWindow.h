@@ -5,7 +5,7 @@
 // status bar.
 #pragma once
 
-#include "desktop/ContactStatus.h"
+#include "desktop/records/ContactStatus.h"
 #include "desktop/records/DesktopSettings.h"
 #include "model/StationSpot.h"
 #include "radio/HamlibController.h"
@@ -145,6 +145,7 @@ private:
     friend class TestWindowSettings;
     friend class TestWindowDxClusters;
     friend class TestWindowFilters;
+    friend class TestMainWindowDialogs;
 
     static constexpr int kRadioPollIntervalMs = 500;
     static constexpr int kRadioReconnectIntervalMs = 15000;

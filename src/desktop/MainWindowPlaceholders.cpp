@@ -11,10 +11,7 @@ void MainWindow::lookupCoordinates(const QList<StationSpot> &) {}
 void MainWindow::onMarkHeard() {}
 void MainWindow::onMarkUnheard() {}
 void MainWindow::onAddToLog() {}
-void MainWindow::onRadioSetup() {}
 void MainWindow::onPreferences() {}
 void MainWindow::onDxClusterSetup() {}
-void MainWindow::onKsBridgeSetup() {}
 void MainWindow::exportSotaLog() {}
 void MainWindow::exportPotaLog() {}
-void MainWindow::showAboutDialog() {}

@@ -6,6 +6,7 @@
 // against a slow radio, and which controller each kind of request reaches while the bridge is
 // linked and while it is not.
 #include "desktop/MainWindow.h"
+#include "desktop/RadioSetupDialog.h"
 
 #include "model/SpotFilterProxyModel.h"
 #include "model/StationModel.h"
@@ -15,6 +16,7 @@
 #include "support/FakeCompanion.h"
 #include "support/FakeRigctld.h"
 #include "support/HamlibHarness.h"
+#include "support/ModalDialogs.h"
 #include "support/OfflineNetwork.h"
 #include "support/RigctldProcess.h"
 
@@ -640,7 +642,16 @@ void TestRadioPanel::tuneButtonWithoutRadioAsks()
     selectRow(0);
     QVERIFY(message().isEmpty());
     answerQuestion(QMessageBox::StandardButton(answer));
+    // Yes opens Radio Setup, which is left with Cancel.
+    QString setupTitle;
+    QObject scope;
+    whenModalOpens<RadioSetupDialog>(&scope, [&setupTitle](RadioSetupDialog *setup) {
+        setupTitle = setup->windowTitle();
+        setup->reject();
+    });
     QTest::mouseClick(window->tuneButton, Qt::LeftButton);
+    QCOMPARE(setupTitle, answer == QMessageBox::Yes ? QStringLiteral("Radio Setup — Varnel")
+                                                    : QString());
     QCOMPARE(m_questionTitle, QStringLiteral("Radio Not Connected"));
     QCOMPARE(m_questionText, QStringLiteral("The radio has not yet been graced with a connection.\n"
                                             "Would you care to configure it now?"));
