@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "desktop/MainWindow.h"
 #include "desktop/TerminationSignalWatcher.h"
+#include "radio/HamlibSetup.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -34,6 +35,8 @@ int runDesktopFrontEnd(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     setApplicationIdentity();
+    // After QApplication, which sets the locale from the environment; before the radio thread.
+    setUpHamlib();
 
     // Watching starts before the window exists, so a termination request that arrives while
     // it is being built still closes it cleanly once the event loop runs.

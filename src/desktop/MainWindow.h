@@ -5,6 +5,7 @@
 // status bar.
 #pragma once
 
+#include "desktop/ExportPrompts.h"
 #include "desktop/records/ContactStatus.h"
 #include "desktop/records/DesktopSettings.h"
 #include "model/StationSpot.h"
@@ -143,9 +144,10 @@ private:
     friend class TestMainWindow;
     friend class TestRadioPanel;
     friend class TestWindowSettings;
+    friend class TestMainWindowDialogs;
     friend class TestWindowDxClusters;
     friend class TestWindowFilters;
-    friend class TestMainWindowDialogs;
+    friend class TestLogExportWindow;
 
     static constexpr int kRadioPollIntervalMs = 500;
     static constexpr int kRadioReconnectIntervalMs = 15000;
@@ -215,6 +217,12 @@ private:
     bool anyDxConnected() const;
     // The DX source button's part of a source change: connect or disconnect every cluster.
     void applyDxSourceToClusters();
+
+    // Log exports.
+    struct ExportTexts;
+    QList<StationSpot> modelRows() const;
+    QDateTime contactTimeOf(const QString &key) const;
+    void finishExport(const ExportTexts &texts, int count, const QByteArray &bytes);
 
     StationModel *stationModel = nullptr;
     SpotFilterProxyModel *spotProxy = nullptr;
@@ -343,6 +351,9 @@ private:
     // Set when an unusable settings file could not be moved aside: it is then never written
     // over, so its bytes survive for the operator to rescue.
     bool settingsFileKept = false;
+
+    // The exports' file dialog and message boxes; tests replace them.
+    std::unique_ptr<ExportPrompts> exportPrompts = std::make_unique<DialogExportPrompts>();
 };
 
 template <typename... Args>

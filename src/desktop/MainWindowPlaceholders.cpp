@@ -13,5 +13,3 @@ void MainWindow::onMarkUnheard() {}
 void MainWindow::onAddToLog() {}
 void MainWindow::onPreferences() {}
 void MainWindow::onDxClusterSetup() {}
-void MainWindow::exportSotaLog() {}
-void MainWindow::exportPotaLog() {}

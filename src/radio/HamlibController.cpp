@@ -1,5 +1,7 @@
 #include "radio/HamlibController.h"
 
+#include "radio/HamlibSetup.h"
+
 #include <QMetaObject>
 
 #include <hamlib/rig.h>
@@ -61,9 +63,7 @@ HamlibController::HamlibController(QObject *parent)
     qRegisterMetaType<RigConfig>("RigConfig");
     qRegisterMetaType<RadioCaps>("RadioCaps");
     qRegisterMetaType<RadioState>("RadioState");
-    // Loading the backends at a higher level prints their registration to stderr.
-    rig_set_debug(RIG_DEBUG_NONE);
-    rig_load_all_backends();
+    setUpHamlib();
 }
 
 HamlibController::~HamlibController()
@@ -480,6 +480,7 @@ int HamlibController::addRigToList(const rig_caps *caps, void *data)
 
 QStringList HamlibController::availableRigs()
 {
+    setUpHamlib();
     QStringList list;
     rig_list_foreach(&HamlibController::addRigToList, &list);
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Owns the one hamlib rig handle. Constructed on the main thread (where it loads hamlib's
-// backends), then moved to a QThread of its own: every slot and hamlib call runs there, one at
+// Owns the one hamlib rig handle. Constructed on the main thread (where it prepares hamlib
+// once per process, see HamlibSetup.h), then moved to a QThread of its own: every slot and hamlib call runs there, one at
 // a time, so the handle needs no lock. Callers reach it by queued invocations by slot name and
 // queued signal connections; failures of connect, frequency, tune and PTT come back as
 // error(QString), while the level, switch, filter and tuner slots fail silently.
@@ -62,7 +62,7 @@ public:
     bool isConnected() const;
 
     // Every model hamlib knows, as "<number> — <manufacturer> <model>", sorted by the text
-    // after the number. Needs the backends a constructed controller has loaded.
+    // after the number.
     static QStringList availableRigs();
 
 private:

@@ -86,15 +86,20 @@ void SpotFetcher::sendRequest(const QString &feedUrl)
         url.setPort(m_testOrigin.port());
     }
 
+    QNetworkReply *reply = networkManager->get(serviceRequest(url, m_transferTimeout));
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { handleReply(reply); });
+}
+
+QNetworkRequest SpotFetcher::serviceRequest(const QUrl &url,
+                                            std::chrono::milliseconds transferTimeout)
+{
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(kUserAgent));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
-    // Without a limit a stalled server would keep every poll's request open.
-    request.setTransferTimeout(static_cast<int>(m_transferTimeout.count()));
-
-    QNetworkReply *reply = networkManager->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { handleReply(reply); });
+    // Without a limit a stalled server would keep its request open for the whole run.
+    request.setTransferTimeout(static_cast<int>(transferTimeout.count()));
+    return request;
 }
 
 void SpotFetcher::handleReply(QNetworkReply *reply)

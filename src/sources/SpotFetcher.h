@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QNetworkRequest>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -51,6 +52,11 @@ public:
     // kDefaultPollSecs.
     void startPolling(int seconds);
     void stopPolling();
+
+    // A GET as every request to the programmes' services goes out: the program's User-Agent,
+    // redirects only to no less safe places, and a transfer limit.
+    static QNetworkRequest serviceRequest(const QUrl &url,
+                                          std::chrono::milliseconds transferTimeout = kTransferTimeout);
 
     // Turns one reply body into spots; emits fetchError itself for an unusable body.
     virtual QList<StationSpot> parseResponse(const QByteArray &body) = 0;

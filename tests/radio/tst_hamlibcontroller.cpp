@@ -10,6 +10,7 @@
 
 #include <hamlib/rig.h>
 
+#include <clocale>
 #include <limits>
 #include <memory>
 
@@ -75,6 +76,7 @@ private slots:
     void invokableNames();
     void queuedCallsByNameArrive();
 
+    void numericLocaleIsCBeforeTheRadioThread();
     void connectDummy();
     void connectTwiceClosesFirst();
     void connectFailures_data();
@@ -234,6 +236,23 @@ void TestHamlibController::queuedCallsByNameArrive()
 }
 
 // ---- connection ----
+
+void TestHamlibController::numericLocaleIsCBeforeTheRadioThread()
+{
+    // The test runs under LC_ALL=C.UTF-8; rig_open through rigctld switches LC_NUMERIC on the
+    // radio thread and, from any other name than "C", restores from a freed pointer.
+    QCOMPARE(QByteArray(std::setlocale(LC_CTYPE, nullptr)), QByteArray("C.UTF-8"));
+    RadioThread radio;
+    QCOMPARE(QByteArray(std::setlocale(LC_NUMERIC, nullptr)), QByteArray("C"));
+    QCOMPARE(QByteArray(std::setlocale(LC_CTYPE, nullptr)), QByteArray("C.UTF-8"));
+
+    auto rigctld = startRigctld();
+    QVERIFY(rigctld);
+    QVERIFY(radio.connectRig(netConfig(rigctld->address())));
+    radio.call("disconnectRig");
+    QCOMPARE(QByteArray(std::setlocale(LC_NUMERIC, nullptr)), QByteArray("C"));
+    QVERIFY(radio.log->errors.isEmpty());
+}
 
 void TestHamlibController::connectDummy()
 {

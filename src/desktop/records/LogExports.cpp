@@ -1,7 +1,7 @@
 #include "desktop/records/LogExports.h"
 
-#include "model/ModeClass.h"
 #include "model/BandRange.h"
+#include "model/ModeClass.h"
 
 #include <algorithm>
 
