@@ -12,6 +12,7 @@
 #include "sources/GmaSpotFetcher.h"
 #include "sources/PotaSpotFetcher.h"
 #include "sources/SotaSpotFetcher.h"
+#include "sources/UpdateChecker.h"
 #include "sources/WwbotaSpotFetcher.h"
 #include "sources/WwffSpotFetcher.h"
 
@@ -40,6 +41,8 @@ MainWindow::MainWindow(QWidget *parent)
     // here, on the main thread.
     hamlib = new HamlibController();
 
+    updateChecker = new UpdateChecker(this);
+
     radioPollTimer = new QTimer(this);
     radioReconnectTimer = new QTimer(this);
 
@@ -48,6 +51,9 @@ MainWindow::MainWindow(QWidget *parent)
 
     setupUi();
     applyStyleSheet();
+    // The letter keys must reach the window while the table has the focus, before its
+    // keyboard search takes them.
+    spotTable->installEventFilter(this);
 
     loadContactStatus();
     loadCoordinateCache();
@@ -98,7 +104,8 @@ MainWindow::MainWindow(QWidget *parent)
             fetcher->connectToCluster();
     }
 
-    // The update check is started here.
+    connect(updateChecker, &UpdateChecker::updateAvailable, this, &MainWindow::onUpdateAvailable);
+    updateChecker->checkForUpdates();
 
     scheduleAutoConnect();
 

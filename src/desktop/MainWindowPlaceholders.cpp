@@ -3,13 +3,11 @@
 // bodies.
 #include "desktop/MainWindow.h"
 
-void MainWindow::loadContactStatus() {}
 void MainWindow::loadCoordinateCache() {}
 
 void MainWindow::lookupCoordinates(const QList<StationSpot> &) {}
 
-void MainWindow::onMarkHeard() {}
-void MainWindow::onMarkUnheard() {}
-void MainWindow::onAddToLog() {}
 void MainWindow::onPreferences() {}
 void MainWindow::onDxClusterSetup() {}
+// The local API server is told of marks here once it exists.
+void MainWindow::notifySpotStatus(const QString &, int) {}
