@@ -242,6 +242,8 @@ private:
     // Appends the spot's record to the day's log; file gets the file written as the
     // operator is shown it, or the full path of the one that could not be written.
     bool logContact(const StationSpot &spot, QString *file);
+    // Returns the text it showed.
+    QString showContactLogFailure(const QString &path);
     // Tells API clients; one call per mark, for the key the mark started from.
     void notifySpotStatus(const QString &key, int status);
     // True when the key is one of the window's letter keys and was dealt with.

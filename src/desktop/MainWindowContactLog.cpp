@@ -1,23 +1,12 @@
-// Logging a contact: Log Contact on the selected spot, which also marks its station as
-// contacted, and the API's log by key. Each record is appended to the day's file of the
-// spot's programme; a record that could not be written is said so in the status bar.
+// Logging a contact: the record Log Contact writes (its mark is with the other marks) and the
+// API's log by key. Each record is appended to the day's file of the spot's programme; a
+// record that could not be written is said so in the status bar.
 #include "desktop/MainWindow.h"
 
 #include "desktop/records/ContactLog.h"
-#include "desktop/records/ContactStatusStore.h"
 #include "model/StationModel.h"
 
-#include <QScopedValueRollback>
 #include <QStatusBar>
-
-namespace {
-
-QString logFailureText(const QString &path)
-{
-    return QStringLiteral("Could not write contact log %1").arg(path);
-}
-
-} // namespace
 
 bool MainWindow::logContact(const StationSpot &spot, QString *file)
 {
@@ -34,34 +23,14 @@ bool MainWindow::logContact(const StationSpot &spot, QString *file)
 
 void MainWindow::onAddToLog()
 {
-    // Taken once, as for the other marks.
-    const QString key = selectedKey;
-    if (key.isEmpty())
-        return;
-    const StationSpot spot = findSpotByKey(key);
-    if (spot.key() != key)
-        return;
-    // Also covers the view moving the selection when marked rows leave it.
-    const QScopedValueRollback<bool> marking(refreshingAfterMark, true);
+    markSelected(SpotStatus::Contacted);
+}
 
-    ContactStatusStore::markStation(*stationModel, contactStatus, spot, SpotStatus::Contacted,
-                                    stationModel->currentUtc(),
-                                    ContactStatusStore::Group::Ignore);
-    saveContactStatus();
-    QString file;
-    const bool logged = logContact(spot, &file);
-    saveSettings();
-    notifySpotStatus(key, SpotStatus::Contacted);
-
-    if (logged) {
-        statusBar()->showMessage(
-            QStringLiteral("Contact with %1 recorded — logged to %2").arg(spot.callsign, file),
-            kContactLoggedMessageMs);
-    }
-    onSelectionChanged();
-    // Shown after the refresh, so that a re-tune's note cannot hide it.
-    if (!logged)
-        statusBar()->showMessage(logFailureText(file), kFetchErrorMessageMs);
+QString MainWindow::showContactLogFailure(const QString &path)
+{
+    const QString text = QStringLiteral("Could not write contact log %1").arg(path);
+    statusBar()->showMessage(text, kFetchErrorMessageMs);
+    return text;
 }
 
 bool MainWindow::logSpot(const QString &key, QString *error)
@@ -74,9 +43,9 @@ bool MainWindow::logSpot(const QString &key, QString *error)
     }
     QString file;
     if (!logContact(spot, &file)) {
-        statusBar()->showMessage(logFailureText(file), kFetchErrorMessageMs);
+        const QString text = showContactLogFailure(file);
         if (error)
-            *error = logFailureText(file);
+            *error = text;
         return false;
     }
     return true;

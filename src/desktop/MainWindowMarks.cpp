@@ -1,6 +1,6 @@
-// The operator's marks: Heard and Not Heard on the selected spot, the API's mark by key, the
-// contact-status store they are kept in, the update bar, and the letter keys that mark, log,
-// tune and move the selection.
+// The operator's marks: Heard, Not Heard and Contacted on the selected spot, the API's mark by
+// key, the contact-status store they are kept in, the update bar, and the letter keys that
+// mark, log, tune and move the selection.
 #include "desktop/MainWindow.h"
 
 #include "desktop/records/ContactStatusStore.h"
@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QStatusBar>
 #include <QTableView>
 
 #include <algorithm>
@@ -42,6 +43,8 @@ void MainWindow::onMarkUnheard()
     markSelected(SpotStatus::NotHeard);
 }
 
+// Heard and Not Heard mark the station and its group; Contacted marks the station only and
+// logs the contact of the selected spot.
 void MainWindow::markSelected(int status)
 {
     // Taken once: a marked row may leave the view, and clearing the selection clears
@@ -54,14 +57,30 @@ void MainWindow::markSelected(int status)
         return;
     // Also covers the view moving the selection when marked rows leave it.
     const QScopedValueRollback<bool> marking(refreshingAfterMark, true);
+    const bool logging = status == SpotStatus::Contacted;
 
-    ContactStatusStore::markStation(*stationModel, contactStatus, spot, status,
-                                    stationModel->currentUtc(),
-                                    ContactStatusStore::Group::Include);
+    ContactStatusStore::markStation(
+        *stationModel, contactStatus, spot, status, stationModel->currentUtc(),
+        logging ? ContactStatusStore::Group::Ignore : ContactStatusStore::Group::Include);
     saveContactStatus();
+    QString logFile;
+    const bool logged = logging && logContact(spot, &logFile);
     saveSettings();
+
+    if (logging) {
+        notifySpotStatus(key, status);
+        if (logged) {
+            statusBar()->showMessage(QStringLiteral("Contact with %1 recorded — logged to %2")
+                                         .arg(spot.callsign, logFile),
+                                     kContactLoggedMessageMs);
+        }
+    }
     onSelectionChanged();
-    notifySpotStatus(key, status);
+    if (!logging)
+        notifySpotStatus(key, status);
+    // Shown after the refresh, so that a re-tune's note cannot hide it.
+    if (logging && !logged)
+        showContactLogFailure(logFile);
 }
 
 void MainWindow::setSpotStatus(const QString &key, int status)
