@@ -5,8 +5,10 @@
 // status bar.
 #pragma once
 
+#include "api/ApiWindow.h"
 #include "desktop/ExportPrompts.h"
 #include "desktop/records/ContactStatus.h"
+#include "desktop/records/CoordinateCache.h"
 #include "desktop/records/DesktopSettings.h"
 #include "model/StationSpot.h"
 #include "radio/HamlibController.h"
@@ -17,9 +19,11 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <utility>
 
@@ -34,6 +38,8 @@ class QFrame;
 class QJsonObject;
 class QLabel;
 class QLineEdit;
+class QNetworkAccessManager;
+class QNetworkReply;
 class QPushButton;
 class QSlider;
 class QSpinBox;
@@ -47,8 +53,9 @@ class SpotFilterProxyModel;
 class StationModel;
 class WwbotaSpotFetcher;
 class WwffSpotFetcher;
+class WsServer;
 
-class MainWindow : public QMainWindow
+class MainWindow : public QMainWindow, public ApiWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
@@ -107,6 +114,23 @@ public:
     // The bridge is enabled and its client is connected.
     bool isKsConnected() const;
 
+    // What the local API reads and the rest of its hooks; the radio hooks and tuneToSpot
+    // above serve it too.
+    bool isRadioConnected() const override;
+    double radioFreqKhz() const override;
+    QString radioMode() const override;
+    int visibleSpotCount() const override;
+    int totalSpotCount() const override;
+    QList<StationSpot> visibleSpots() const override;
+    QList<StationSpot> allSpots() const override;
+    QJsonObject configJson() const override;
+    QJsonObject filterJson() const override;
+    void refreshAll() override;
+    // The members the API may change, with the settings saved and "config.changed" sent.
+    void applyConfigJson(const QJsonObject &data) override;
+    // Moves the filter controls as a user would, then saves and sends "filter.changed".
+    void applyFilterJson(const QJsonObject &data) override;
+
     // The operator's callsign as stored.
     QString callsign() const { return myCallsign; }
     QString settingsFilePath() const;
@@ -117,6 +141,13 @@ public:
     // gives defaultValue.
     static int jsonInt(const QJsonObject &object, const char *key, int defaultValue,
                        int minimum, int maximum);
+
+    // Marks the spot of that key only (no other row of its station or group) and stores the
+    // mark, also when no row has the key.
+    void setSpotStatus(const QString &key, int status);
+    // Logs the contact of the spot with that key. False, with the reason in error when given,
+    // when no spot with a frequency has the key or the record could not be written.
+    bool logSpot(const QString &key, QString *error = nullptr);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -145,6 +176,8 @@ private:
     friend class TestRadioPanel;
     friend class TestWindowSettings;
     friend class TestMainWindowDialogs;
+    friend class TestMainWindowApi;
+    friend class TestCoordinateLookups;
     friend class TestWindowDxClusters;
     friend class TestWindowFilters;
     friend class TestLogExportWindow;
@@ -328,6 +361,14 @@ private:
     // handlers then, and they must neither queue radio commands nor write the settings.
     bool tearingDown = false;
 
+    // Local API: created near the end of construction (null before) and closed at the end of
+    // the destructor, so no client outlives the window it reads.
+    WsServer *wsServer = nullptr;
+    static constexpr int kApiListeningMessageMs = 4000;
+    static constexpr int kApiListenFailedMessageMs = 8000;
+    // Listens on wsHost:wsPort and says in the status bar whether it could.
+    void startApiServer();
+
     QHash<QString, ContactStatus> contactStatus;
 
     // Settings (the settings file holds them; refreshIntervalSecs, autoAtu, rigConfig and the
@@ -352,6 +393,18 @@ private:
     // over, so its bytes survive for the operator to rescue.
     bool settingsFileKept = false;
 
+    // Reference coordinates: the look-ups in flight and what they and the cache file gave.
+    void onCoordinateReply(QNetworkReply *reply, const QString &reference);
+    void saveCoordinateCache();
+    // Applies the Preferences dialog's API endpoint: closes every client and listens anew.
+    void restartApiServer();
+    QNetworkAccessManager *coordNetwork = nullptr;
+    CoordinateCache coordCache;
+    QSet<QString> pendingLookups;
+    // Tests only: where the look-ups go instead (scheme, host and port), and how long one may
+    // take.
+    QUrl coordLookupOrigin;
+    std::chrono::milliseconds coordLookupTimeout{30000};
     // The exports' file dialog and message boxes; tests replace them.
     std::unique_ptr<ExportPrompts> exportPrompts = std::make_unique<DialogExportPrompts>();
 };

@@ -2,6 +2,7 @@
 // as a user would, and what it hands back; the Radio Setup buttons against hamlib's dummy rig,
 // a real rigctld and a scripted one; the About box with and without its logo.
 #include "desktop/AboutDialog.h"
+#include "desktop/DxClusterDialog.h"
 #include "desktop/KsBridgeDialog.h"
 #include "desktop/PreferencesDialog.h"
 #include "desktop/RadioSetupDialog.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -112,6 +114,10 @@ private slots:
     void preferencesCancel();
     void watchListText_data();
     void watchListText();
+
+    void dxClusterRows_data();
+    void dxClusterRows();
+    void dxClusterAddAndRemove();
 
     void bridgeShowsStoredValues();
     void bridgeOkNeedsAHost();
@@ -295,6 +301,87 @@ void TestDialogs::watchListText()
     QFETCH(QString, text);
     QFETCH(QStringList, entries);
     QCOMPARE(PreferencesDialog::watchListFromText(text), entries);
+}
+
+// ---- DX Cluster Setup ----
+
+void TestDialogs::dxClusterRows_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QList<DxClusterEntry>>("entries");
+    const QString host = QStringLiteral("dx.example.net");
+    QTest::newRow("plain") << QStringList{QStringLiteral("dx.example.net:7300")}
+                           << QList<DxClusterEntry>{{host, 7300}};
+    QTest::newRow("IPv6 split at the last colon")
+        << QStringList{QStringLiteral("2001:db8::1:23")}
+        << QList<DxClusterEntry>{{QStringLiteral("2001:db8::1"), 23}};
+    QTest::newRow("repeats kept") << QStringList{QStringLiteral("a:1"), QStringLiteral("a:1")}
+                                  << QList<DxClusterEntry>{{QStringLiteral("a"), 1},
+                                                           {QStringLiteral("a"), 1}};
+    QTest::newRow("no colon") << QStringList{QStringLiteral("dx.example.net")}
+                              << QList<DxClusterEntry>{};
+    QTest::newRow("colon first") << QStringList{QStringLiteral(":23")} << QList<DxClusterEntry>{};
+    QTest::newRow("port not a number") << QStringList{QStringLiteral("a:x")}
+                                       << QList<DxClusterEntry>{{QStringLiteral("a"), 0}};
+    QTest::newRow("port too large") << QStringList{QStringLiteral("a:65536")}
+                                    << QList<DxClusterEntry>{{QStringLiteral("a"), 0}};
+}
+
+void TestDialogs::dxClusterRows()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QList<DxClusterEntry>, entries);
+    QCOMPARE(DxClusterDialog::entriesFromRows(rows), entries);
+}
+
+void TestDialogs::dxClusterAddAndRemove()
+{
+    DxClusterDialog dialog({{QStringLiteral("dx.example.net"), 7300}, {QStringLiteral("b"), 23}});
+    dialog.show();
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("DX Cluster Setup — Varnel"));
+    QCOMPARE(dialog.minimumSize(), QSize(460, 380));
+    QCOMPARE(dialog.hostEdit->placeholderText(), QStringLiteral("hostname or IP"));
+    QCOMPARE(dialog.portSpin->value(), 23);
+    QCOMPARE(dialog.portSpin->minimum(), 1);
+    QCOMPARE(dialog.portSpin->maximum(), 65535);
+    QCOMPARE(dialog.clusterList->count(), 2);
+    QCOMPARE(dialog.clusterList->item(0)->text(), QStringLiteral("dx.example.net:7300"));
+    QVERIFY(!(dialog.clusterList->item(0)->flags() & Qt::ItemIsEditable));
+    bool noteFound = false;
+    for (const QLabel *label : dialog.findChildren<QLabel *>())
+        noteFound |= label->text()
+                     == QStringLiteral("Connects to ALL listed clusters simultaneously. Duplicate "
+                                       "spots are\nde-duplicated automatically. Login callsign "
+                                       "from Preferences → My Callsign.\nDefault: ")
+                            + QLatin1String(kDefaultDxClusterHost) + QStringLiteral(":23");
+    QVERIFY(noteFound);
+
+    // Remove with no current row does nothing.
+    dialog.clusterList->setCurrentRow(-1);
+    QTest::mouseClick(dialog.removeButton, Qt::LeftButton);
+    QCOMPARE(dialog.clusterList->count(), 2);
+
+    // A blank host adds nothing; a host is trimmed, the edit cleared, the port kept.
+    QTest::keyClicks(dialog.hostEdit, QStringLiteral("   "));
+    QTest::mouseClick(dialog.addButton, Qt::LeftButton);
+    QCOMPARE(dialog.clusterList->count(), 2);
+    dialog.hostEdit->clear();
+    QTest::keyClicks(dialog.hostEdit, QStringLiteral("  cluster.example.org "));
+    dialog.portSpin->setValue(7373);
+    QTest::mouseClick(dialog.addButton, Qt::LeftButton);
+    QCOMPARE(dialog.clusterList->item(2)->text(), QStringLiteral("cluster.example.org:7373"));
+    QCOMPARE(dialog.hostEdit->text(), QString());
+    QCOMPARE(dialog.portSpin->value(), 7373);
+
+    dialog.clusterList->setCurrentRow(1);
+    QTest::mouseClick(dialog.removeButton, Qt::LeftButton);
+    const QList<DxClusterEntry> expected{{QStringLiteral("dx.example.net"), 7300},
+                                         {QStringLiteral("cluster.example.org"), 7373}};
+    QCOMPARE(dialog.clusters(), expected);
+
+    DxClusterDialog empty({});
+    QCOMPARE(empty.clusterList->count(), 0);
+    QCOMPARE(empty.clusters(), QList<DxClusterEntry>{DxClusterEntry::defaultEntry()});
 }
 
 // ---- Bridge ----

@@ -400,7 +400,13 @@ void TestKsClient::events_data()
     QTest::addColumn<QVariantList>("frequencies"); // each a QVariantList {khz, mode}
     QTest::addColumn<QVariantList>("rigStates");
 
-    auto freq = [](double khz, const QString &mode) { return QVariantList{QVariantList{khz, mode}}; };
+    // One entry holding the pair; braces around a QVariantList would read as a copy to one
+    // compiler and as a list of one to another.
+    auto freq = [](double khz, const QString &mode) {
+        QVariantList one;
+        one.append(QVariant(QVariantList{khz, mode}));
+        return one;
+    };
     const QVariantList none;
 
     QTest::newRow("radio.frequency")

@@ -12,6 +12,8 @@ ApiTestClient::ApiTestClient(QObject *parent)
         m_raw.append(text);
         m_messages.append(QJsonDocument::fromJson(text.toUtf8()).object());
     });
+    connect(&m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            [this](QAbstractSocket::SocketError) { m_failed = true; });
 }
 
 ApiTestClient::~ApiTestClient()
@@ -21,8 +23,10 @@ ApiTestClient::~ApiTestClient()
 
 bool ApiTestClient::open(quint16 port, bool greeted)
 {
+    m_failed = false;
     m_socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
-    if (!waitUntil([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }))
+    if (!waitUntil([this] { return m_failed || m_socket.state() == QAbstractSocket::ConnectedState; })
+        || m_failed)
         return false;
     return !greeted || waitForEvent(QStringLiteral("status"));
 }

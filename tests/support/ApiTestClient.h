@@ -25,7 +25,7 @@ public:
     ~ApiTestClient() override;
 
     // Connects to ws://127.0.0.1:port and waits for the handshake; with `greeted`, also for
-    // the greeting's "hello" and "status".
+    // the greeting's "hello" and "status". False at once when the connection is refused.
     bool open(quint16 port, bool greeted = true);
     void close();
     bool isConnected() const;
@@ -57,4 +57,5 @@ private:
     QStringList m_raw;
     QList<QJsonObject> m_messages;
     int m_nextId = 0;
+    bool m_failed = false;
 };
