@@ -2,11 +2,10 @@
 #include "desktop/MainWindow.h"
 #include "desktop/TerminationSignalWatcher.h"
 #include "radio/HamlibSetup.h"
+#include "tui/TuiWindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-
-#include <cstdlib>
 
 namespace {
 
@@ -27,8 +26,18 @@ int runTextFrontEnd(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     setApplicationIdentity();
-    // The terminal front end is constructed, started and run here.
-    return EXIT_FAILURE;
+    // After QCoreApplication, which sets the locale from the environment.
+    setUpHamlib();
+
+    // Ctrl+C, a hang-up or `kill` end the run through the event loop, so that the terminal
+    // is given back in order instead of being left without echo.
+    TerminationSignalWatcher termination;
+    QObject::connect(&termination, &TerminationSignalWatcher::terminationRequested, &app,
+                     &QCoreApplication::quit, Qt::QueuedConnection);
+
+    TuiWindow window;
+    window.start();
+    return app.exec();
 }
 
 int runDesktopFrontEnd(int argc, char *argv[])

@@ -3,6 +3,8 @@
 // routing of radio requests in MainWindowRadio.cpp.
 #include "desktop/MainWindow.h"
 
+#include "api/WsServer.h"
+
 #include "model/SpotFilterProxyModel.h"
 #include "model/StationModel.h"
 #include "radio/HamlibController.h"
@@ -17,10 +19,10 @@
 
 #include <QCloseEvent>
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFileInfo>
 #include <QHeaderView>
+#include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
@@ -44,6 +46,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     radioPollTimer = new QTimer(this);
     radioReconnectTimer = new QTimer(this);
+    coordNetwork = new QNetworkAccessManager(this);
 
     spotProxy->setSourceModel(stationModel);
     ensureDataDir();
@@ -106,7 +109,9 @@ MainWindow::MainWindow(QWidget *parent)
 
     saveSettings();
 
-    // The local API server is created here.
+    wsServer = new WsServer(this, this);
+    if (wsEnabled)
+        startApiServer();
 
     ksClient = new KsClient(this);
     ksClient->setEndpoint(ksHost, quint16(ksPort));
@@ -122,6 +127,15 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     tearingDown = true;
+    // Last, after the radio's close-out has told the clients; before the window's bases go,
+    // which the server reads through.
+    const auto closeApi = qScopeGuard([this] {
+        delete wsServer;
+        wsServer = nullptr;
+    });
+    // Look-ups still in flight end here, while the members their replies reach still exist.
+    delete coordNetwork;
+    coordNetwork = nullptr;
 
     radioPollTimer->stop();
     radioReconnectTimer->stop();
@@ -148,14 +162,4 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     saveSettings();
     event->accept();
-}
-
-void MainWindow::ensureDataDir()
-{
-    const QString path = QDir::homePath() + QStringLiteral("/.varnel");
-    const QFileInfo info(path);
-    if (info.exists() && !info.isDir())
-        QFile::remove(path);
-    if (!QFileInfo(path).isDir())
-        QDir().mkpath(path);
 }

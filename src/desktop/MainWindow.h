@@ -5,18 +5,27 @@
 // status bar.
 #pragma once
 
-#include "desktop/ContactStatus.h"
+#include "api/ApiWindow.h"
+#include "desktop/ExportPrompts.h"
+#include "desktop/records/ContactStatus.h"
+#include "desktop/records/CoordinateCache.h"
+#include "desktop/records/DesktopSettings.h"
 #include "model/StationSpot.h"
 #include "radio/HamlibController.h"
 
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <utility>
 
 class BotaSpotFetcher;
 class DxClusterFetcher;
@@ -26,8 +35,11 @@ class PotaSpotFetcher;
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QJsonObject;
 class QLabel;
 class QLineEdit;
+class QNetworkAccessManager;
+class QNetworkReply;
 class QPushButton;
 class QSlider;
 class QSpinBox;
@@ -36,12 +48,14 @@ class QTableView;
 class QThread;
 class QTimer;
 class SotaSpotFetcher;
+class SpotFetcher;
 class SpotFilterProxyModel;
 class StationModel;
 class WwbotaSpotFetcher;
 class WwffSpotFetcher;
+class WsServer;
 
-class MainWindow : public QMainWindow
+class MainWindow : public QMainWindow, public ApiWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
@@ -74,6 +88,7 @@ public slots:
     void onKsDisconnected();
     void onKsRadioFrequency(double khz, const QString &mode);
     void onKsBridgeSetup();
+    void onDxConnectionChanged(bool connected);
 
 public:
     explicit MainWindow(QWidget *parent = nullptr);
@@ -98,6 +113,41 @@ public:
     bool tuneToSpot(const QString &key);
     // The bridge is enabled and its client is connected.
     bool isKsConnected() const;
+
+    // What the local API reads and the rest of its hooks; the radio hooks and tuneToSpot
+    // above serve it too.
+    bool isRadioConnected() const override;
+    double radioFreqKhz() const override;
+    QString radioMode() const override;
+    int visibleSpotCount() const override;
+    int totalSpotCount() const override;
+    QList<StationSpot> visibleSpots() const override;
+    QList<StationSpot> allSpots() const override;
+    QJsonObject configJson() const override;
+    QJsonObject filterJson() const override;
+    void refreshAll() override;
+    // The members the API may change, with the settings saved and "config.changed" sent.
+    void applyConfigJson(const QJsonObject &data) override;
+    // Moves the filter controls as a user would, then saves and sends "filter.changed".
+    void applyFilterJson(const QJsonObject &data) override;
+
+    // The operator's callsign as stored.
+    QString callsign() const { return myCallsign; }
+    QString settingsFilePath() const;
+    QString contactStatusFilePath() const;
+    QString coordCacheFilePath() const;
+    // The settings file's integer rule: a whole 32-bit JSON number clamped into [minimum,
+    // maximum], a fraction or out-of-range number counting as 0; another type or a missing key
+    // gives defaultValue.
+    static int jsonInt(const QJsonObject &object, const char *key, int defaultValue,
+                       int minimum, int maximum);
+
+    // Marks the spot of that key only (no other row of its station or group) and stores the
+    // mark, also when no row has the key.
+    void setSpotStatus(const QString &key, int status);
+    // Logs the contact of the spot with that key. False, with the reason in error when given,
+    // when no spot with a frequency has the key or the record could not be written.
+    bool logSpot(const QString &key, QString *error = nullptr);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -124,6 +174,13 @@ private slots:
 private:
     friend class TestMainWindow;
     friend class TestRadioPanel;
+    friend class TestWindowSettings;
+    friend class TestMainWindowDialogs;
+    friend class TestMainWindowApi;
+    friend class TestCoordinateLookups;
+    friend class TestWindowDxClusters;
+    friend class TestWindowFilters;
+    friend class TestLogExportWindow;
 
     static constexpr int kRadioPollIntervalMs = 500;
     static constexpr int kRadioReconnectIntervalMs = 15000;
@@ -172,12 +229,33 @@ private:
     void ensureDataDir();
     void loadContactStatus();
     void loadCoordinateCache();
+    // Applies the settings file step by step, in an order the widgets' handlers rely on.
     void loadSettings();
+    // Writes the whole file from the members and widgets; does nothing while loading.
     void saveSettings();
+    // The members and widgets as the settings file stores them.
+    DesktopSettings currentSettings() const;
+    // A settings problem for the status bar; while the window is still being built it is
+    // shown once the first fetches have announced themselves, so it is not lost under them.
+    void showSettingsNote(const QString &text);
     void lookupCoordinates(const QList<StationSpot> &spots);
+
+    // Filter controls: the programme feeds with their source buttons, in the order SOTA,
+    // POTA, WWFF, WWBOTA, BOTA, GMA.
+    std::array<std::pair<QPushButton *, SpotFetcher *>, 6> programmeFeeds() const;
 
     // DX clusters.
     void rebuildDxClusters();
+    // Whether any cluster is logged in.
+    bool anyDxConnected() const;
+    // The DX source button's part of a source change: connect or disconnect every cluster.
+    void applyDxSourceToClusters();
+
+    // Log exports.
+    struct ExportTexts;
+    QList<StationSpot> modelRows() const;
+    QDateTime contactTimeOf(const QString &key) const;
+    void finishExport(const ExportTexts &texts, int count, const QByteArray &bytes);
 
     StationModel *stationModel = nullptr;
     SpotFilterProxyModel *spotProxy = nullptr;
@@ -283,7 +361,52 @@ private:
     // handlers then, and they must neither queue radio commands nor write the settings.
     bool tearingDown = false;
 
+    // Local API: created near the end of construction (null before) and closed at the end of
+    // the destructor, so no client outlives the window it reads.
+    WsServer *wsServer = nullptr;
+    static constexpr int kApiListeningMessageMs = 4000;
+    static constexpr int kApiListenFailedMessageMs = 8000;
+    // Listens on wsHost:wsPort and says in the status bar whether it could.
+    void startApiServer();
+
     QHash<QString, ContactStatus> contactStatus;
+
+    // Settings (the settings file holds them; refreshIntervalSecs, autoAtu, rigConfig and the
+    // bridge's are above).
+    QString myCallsign;
+    QString sotaRef;
+    int maxAgeMins = 30;
+    bool hasUserLocation = false;
+    double latitude = 0;
+    double longitude = 0;
+    QList<DxClusterEntry> dxClusters;
+    QSet<QString> potaPrograms;
+    QSet<QString> sotaAssociations;
+    QStringList watchCallsigns;
+    QStringList watchReferences;
+    bool wsEnabled = true;
+    int wsPort = 2103;
+    QString wsHost = QStringLiteral("127.0.0.1");
+    // A failed write is said once per run.
+    bool settingsWriteFailureShown = false;
+    // Set when an unusable settings file could not be moved aside: it is then never written
+    // over, so its bytes survive for the operator to rescue.
+    bool settingsFileKept = false;
+
+    // Reference coordinates: the look-ups in flight and what they and the cache file gave.
+    void onCoordinateReply(QNetworkReply *reply, const QString &reference);
+    void saveCoordinateCache();
+    // Applies the Preferences dialog's API endpoint: closes every client and listens anew.
+    void restartApiServer();
+    QNetworkAccessManager *coordNetwork = nullptr;
+    CoordinateCache coordCache;
+    QSet<QString> pendingLookups;
+    // Tests only: where the look-ups go instead (scheme, host and port), and how long one may
+    // take.
+    QUrl coordLookupOrigin;
+    std::chrono::milliseconds coordLookupTimeout{30000};
+    // The exports' file dialog and message boxes; tests replace them.
+    std::unique_ptr<ExportPrompts> exportPrompts = std::make_unique<DialogExportPrompts>();
 };
 
 template <typename... Args>

@@ -1,46 +1,18 @@
 // Handlers that the layout and the constructor already wire but that do nothing yet: the
-// settings file, contact marks and coordinate cache, the dialogs, the filter controls, the
-// DX cluster list and the log exports each take over one of these bodies.
-// Until then the window runs on its built-in defaults, as it does without a settings file.
+// contact marks take over these bodies.
 #include "desktop/MainWindow.h"
 
-namespace {
-constexpr int kDefaultWidth = 1200;
-constexpr int kDefaultHeight = 680;
-} // namespace
-
 void MainWindow::loadContactStatus() {}
-void MainWindow::loadCoordinateCache() {}
-
-// Without a settings file the window only takes its default size.
-void MainWindow::loadSettings()
-{
-    resize(kDefaultWidth, kDefaultHeight);
-}
-
-void MainWindow::saveSettings()
-{
-    if (loadingSettings || tearingDown)
-        return;
-}
-
-void MainWindow::lookupCoordinates(const QList<StationSpot> &) {}
-void MainWindow::rebuildDxClusters() {}
 
 void MainWindow::onMarkHeard() {}
 void MainWindow::onMarkUnheard() {}
 void MainWindow::onAddToLog() {}
-void MainWindow::onRefreshAll() {}
-void MainWindow::onRadioSetup() {}
-void MainWindow::onSourceFilterChanged() {}
-void MainWindow::onStatusFilterChanged(int) {}
-void MainWindow::onTextFilterChanged(const QString &) {}
-void MainWindow::onModeFilterChanged() {}
-void MainWindow::onBandFilterChanged() {}
-void MainWindow::onProgramsClicked() {}
-void MainWindow::onPreferences() {}
-void MainWindow::onDxClusterSetup() {}
-void MainWindow::onKsBridgeSetup() {}
-void MainWindow::exportSotaLog() {}
-void MainWindow::exportPotaLog() {}
-void MainWindow::showAboutDialog() {}
+
+// The contact marks and the contact log take these over.
+void MainWindow::setSpotStatus(const QString &, int) {}
+bool MainWindow::logSpot(const QString &, QString *error)
+{
+    if (error)
+        *error = QStringLiteral("spot not found");
+    return false;
+}

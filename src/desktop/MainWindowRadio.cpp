@@ -4,6 +4,7 @@
 // start-up connection and the Tune button.
 #include "desktop/MainWindow.h"
 
+#include "api/WsServer.h"
 #include "model/StationModel.h"
 #include "radio/HamlibController.h"
 #include "radio/KsClient.h"
@@ -251,8 +252,8 @@ void MainWindow::onRadioConnectionChanged(bool connected)
         radioPollTimer->start();
         radioReconnectTimer->stop();
         pollRadio();
-        // API clients hear of the connection here (lastRadioMode, lastRadioKhz) once the local
-        // API server exists.
+        if (wsServer)
+            wsServer->notifyRadioConnected(lastRadioMode, lastRadioKhz);
         return;
     }
 
@@ -263,7 +264,8 @@ void MainWindow::onRadioConnectionChanged(bool connected)
     radioModeLabel->clear();
     if (!rigConfig.port.isEmpty())
         radioReconnectTimer->start();
-    // API clients hear of the disconnection here once the local API server exists.
+    if (wsServer)
+        wsServer->notifyRadioDisconnected();
 }
 
 void MainWindow::onCapabilitiesChanged(const RadioCaps &caps)
@@ -340,7 +342,8 @@ void MainWindow::onRadioPollResult(double khz, const QString &mode)
     }
     radioModeLabel->setText(mode);
     lastRadioMode = mode;
-    // API clients hear of every poll here (mode, khz) once the local API server exists.
+    if (wsServer)
+        wsServer->notifyRadioFrequency(mode, khz);
 }
 
 void MainWindow::showRadioError(const QString &message)
@@ -361,7 +364,8 @@ void MainWindow::onKsConnected()
     ksLinkedLabel->show();
     statusBar()->showMessage(QStringLiteral("Kestrine bridge connected — radio control delegated."),
                              kBridgeMessageMs);
-    // API clients hear of the link here (ksHost, ksPort) once the local API server exists.
+    if (wsServer)
+        wsServer->notifyKsConnected(ksHost, quint16(ksPort));
 }
 
 void MainWindow::onKsDisconnected()
@@ -378,7 +382,8 @@ void MainWindow::onKsDisconnected()
         radioPollTimer->start();
     else if (!rigConfig.port.isEmpty())
         radioReconnectTimer->start();
-    // API clients hear of the loss here once the local API server exists.
+    if (wsServer)
+        wsServer->notifyKsDisconnected();
 }
 
 void MainWindow::onKsRadioFrequency(double khz, const QString &mode)
@@ -389,7 +394,8 @@ void MainWindow::onKsRadioFrequency(double khz, const QString &mode)
         radioModeLabel->setText(mode);
     lastRadioKhz = khz;
     lastRadioMode = mode;
-    // API clients hear of the report here (mode, khz) once the local API server exists.
+    if (wsServer)
+        wsServer->notifyRadioFrequency(mode, khz);
 }
 
 void MainWindow::onKsRigConnectedChanged(bool connected)

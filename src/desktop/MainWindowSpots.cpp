@@ -3,6 +3,7 @@
 // detail panel, and tuning the radio when the operator selects a spot.
 #include "desktop/MainWindow.h"
 
+#include "api/WsServer.h"
 #include "model/SpotFilterProxyModel.h"
 #include "model/StationModel.h"
 #include "sources/DxClusterFetcher.h"
@@ -60,7 +61,8 @@ void MainWindow::onSpotsReady(const QList<StationSpot> &spots)
     applyContactStatus();
     lookupCoordinates(spots);
     updateSpotCounts();
-    // API clients are told about the new table here.
+    if (wsServer)
+        wsServer->notifySpotsUpdated();
 
     if (!rememberedKey.isEmpty()) {
         const int rowCount = spotProxy->rowCount();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "model/StationSpot.h"
+#include "sources/DxClusterEntry.h"
 
 #include <QAbstractSocket>
 #include <QList>
@@ -15,10 +16,6 @@
 
 class QTcpSocket;
 class QTimer;
-
-// The public cluster that the desktop's default entry and the terminal front end use.
-inline constexpr char kDefaultDxClusterHost[] = "dxc.ve7cc.net";
-inline constexpr quint16 kDefaultDxClusterPort = 23;
 
 class DxClusterFetcher : public QObject {
     Q_OBJECT

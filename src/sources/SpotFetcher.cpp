@@ -60,8 +60,16 @@ void SpotFetcher::startPolling(int seconds)
 
     const bool wasRunning = pollTimer->isActive();
     pollTimer->start(seconds * 1000);
-    if (!wasRunning)
-        QTimer::singleShot(0, this, &SpotFetcher::fetch);
+    if (wasRunning || m_firstFetchQueued)
+        return;
+    // A stop before the next turn cancels the first fetch: a feed switched off during start-up
+    // must not fetch.
+    m_firstFetchQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_firstFetchQueued = false;
+        if (pollTimer->isActive())
+            fetch();
+    });
 }
 
 void SpotFetcher::stopPolling()
@@ -80,14 +88,7 @@ void SpotFetcher::sendRequest(const QString &feedUrl)
         url.setPort(m_testOrigin.port());
     }
 
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(kUserAgent));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    // Without a limit a stalled server would keep every poll's request open.
-    request.setTransferTimeout(static_cast<int>(m_transferTimeout.count()));
-
-    QNetworkReply *reply = networkManager->get(request);
+    QNetworkReply *reply = networkManager->get(serviceRequest(url, m_transferTimeout));
     connect(reply, &QNetworkReply::finished, this, [this, reply] { handleReply(reply); });
     // The announced length refuses a reply before its body arrives; the count received
     // catches one sent without a length.
@@ -97,6 +98,18 @@ void SpotFetcher::sendRequest(const QString &feedUrl)
             reply->abort();
         }
     });
+}
+
+QNetworkRequest SpotFetcher::serviceRequest(const QUrl &url,
+                                            std::chrono::milliseconds transferTimeout)
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(kUserAgent));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Without a limit a stalled server would keep its request open for the whole run.
+    request.setTransferTimeout(static_cast<int>(transferTimeout.count()));
+    return request;
 }
 
 void SpotFetcher::handleReply(QNetworkReply *reply)

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QNetworkRequest>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -53,9 +54,15 @@ public:
     ~SpotFetcher() override;
 
     // Starts or restarts polling; the first poll of an idle fetcher runs on the
-    // next event-loop turn. 0 or less polls every kDefaultPollSecs.
+    // next event-loop turn unless polling is stopped before. 0 or less polls every
+    // kDefaultPollSecs.
     void startPolling(int seconds);
     void stopPolling();
+
+    // A GET as every request to the programmes' services goes out: the program's User-Agent,
+    // redirects only to no less safe places, and a transfer limit.
+    static QNetworkRequest serviceRequest(const QUrl &url,
+                                          std::chrono::milliseconds transferTimeout = kTransferTimeout);
 
     // Turns one reply body into spots; emits fetchError itself for an unusable body.
     virtual QList<StationSpot> parseResponse(const QByteArray &body) = 0;
@@ -100,4 +107,5 @@ private:
 
     QUrl m_testOrigin;
     std::chrono::milliseconds m_transferTimeout = kTransferTimeout;
+    bool m_firstFetchQueued = false;
 };

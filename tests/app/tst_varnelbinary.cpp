@@ -1,12 +1,18 @@
 // The real program, started offscreen with an empty home folder: it comes up as the desktop
-// front end, closes cleanly on a termination request and writes nothing to the console.
+// front end, closes cleanly on a termination request and writes nothing to the console; the
+// settings file it writes reads back unchanged at the next starts.
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+
+#include <sys/stat.h>
 
 class TestVarnelBinary : public QObject
 {
@@ -15,6 +21,12 @@ class TestVarnelBinary : public QObject
 private slots:
     void startsAndClosesCleanly_data();
     void startsAndClosesCleanly();
+    void settingsFileSurvivesRestarts();
+
+private:
+    // One run in that home until the window has written its settings file (a new file each
+    // time, since it is replaced whole), then a termination request; the file's bytes after.
+    void runOnce(const QString &home, QByteArray *bytes);
 };
 
 void TestVarnelBinary::startsAndClosesCleanly_data()
@@ -62,6 +74,58 @@ void TestVarnelBinary::startsAndClosesCleanly()
     QCOMPARE(varnel.exitCode(), 0);
     QCOMPARE(varnel.readAllStandardOutput(), QByteArray());
     QCOMPARE(varnel.readAllStandardError(), QByteArray());
+}
+
+void TestVarnelBinary::runOnce(const QString &home, QByteArray *bytes)
+{
+    const QString binary =
+        qEnvironmentVariable("VARNEL_BINARY_DIR") + QStringLiteral("/src/app/varnel");
+    const QString settings = home + QStringLiteral("/.varnel/settings.json");
+    const auto inode = [&settings]() -> ino_t {
+        struct stat info {};
+        return ::stat(QFile::encodeName(settings).constData(), &info) == 0 ? info.st_ino : 0;
+    };
+    const ino_t before = inode();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess varnel;
+    varnel.setProcessEnvironment(environment);
+    varnel.start(binary, {});
+    QVERIFY(varnel.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(inode() != 0 && inode() != before, 30000);
+    QCOMPARE(::kill(pid_t(varnel.processId()), SIGTERM), 0);
+    QVERIFY(varnel.waitForFinished(30000));
+    QCOMPARE(varnel.exitCode(), 0);
+    QFile file(settings);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    *bytes = file.readAll();
+}
+
+void TestVarnelBinary::settingsFileSurvivesRestarts()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QByteArray first;
+    QByteArray second;
+    QByteArray third;
+    for (QByteArray *bytes : {&first, &second, &third}) {
+        runOnce(home.path(), bytes);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QVERIFY(first.startsWith("{\n"));
+
+    // A window restored on its first showing is placed by its frame, so only the first
+    // start's geometry moves; everything else reads back unchanged from the first start on.
+    QJsonObject firstObject = QJsonDocument::fromJson(first).object();
+    QJsonObject secondObject = QJsonDocument::fromJson(second).object();
+    QVERIFY(!firstObject.isEmpty());
+    firstObject.remove(QStringLiteral("windowGeometry"));
+    secondObject.remove(QStringLiteral("windowGeometry"));
+    QCOMPARE(secondObject, firstObject);
+    QCOMPARE(third, second);
 }
 
 QTEST_GUILESS_MAIN(TestVarnelBinary)

@@ -33,6 +33,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QToolBar>
@@ -129,6 +130,7 @@ private:
     void connectDummyRig();
     void settleRadioThread();
 
+    std::unique_ptr<QTemporaryDir> home;
     std::unique_ptr<MainWindow> window;
 };
 
@@ -141,6 +143,11 @@ void TestMainWindow::initTestCase()
 
 void TestMainWindow::init()
 {
+    // A fresh home per test: the window writes its settings file, which the next window
+    // would otherwise read.
+    home = std::make_unique<QTemporaryDir>();
+    QVERIFY(home->isValid());
+    qputenv("HOME", home->path().toLocal8Bit());
     g_warnings.clear();
     window = std::make_unique<MainWindow>();
     window->show();

@@ -6,6 +6,7 @@
 // against a slow radio, and which controller each kind of request reaches while the bridge is
 // linked and while it is not.
 #include "desktop/MainWindow.h"
+#include "desktop/RadioSetupDialog.h"
 
 #include "model/SpotFilterProxyModel.h"
 #include "model/StationModel.h"
@@ -15,6 +16,7 @@
 #include "support/FakeCompanion.h"
 #include "support/FakeRigctld.h"
 #include "support/HamlibHarness.h"
+#include "support/ModalDialogs.h"
 #include "support/OfflineNetwork.h"
 #include "support/RigctldProcess.h"
 
@@ -36,6 +38,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -155,6 +158,7 @@ class TestRadioPanel : public QObject
     Q_OBJECT
 
 public:
+    std::unique_ptr<QTemporaryDir> home;
     std::unique_ptr<MainWindow> window;
     // What the window's controller reports, received on this thread.
     std::unique_ptr<SignalLog> radio;
@@ -228,6 +232,11 @@ void TestRadioPanel::initTestCase()
 
 void TestRadioPanel::init()
 {
+    // A fresh home per test: the window writes its settings file, which the next window
+    // would otherwise read.
+    home = std::make_unique<QTemporaryDir>();
+    QVERIFY(home->isValid());
+    qputenv("HOME", home->path().toLocal8Bit());
     window = std::make_unique<MainWindow>();
     window->show();
     radio = std::make_unique<SignalLog>(window->hamlib);
@@ -633,7 +642,16 @@ void TestRadioPanel::tuneButtonWithoutRadioAsks()
     selectRow(0);
     QVERIFY(message().isEmpty());
     answerQuestion(QMessageBox::StandardButton(answer));
+    // Yes opens Radio Setup, which is left with Cancel.
+    QString setupTitle;
+    QObject scope;
+    whenModalOpens<RadioSetupDialog>(&scope, [&setupTitle](RadioSetupDialog *setup) {
+        setupTitle = setup->windowTitle();
+        setup->reject();
+    });
     QTest::mouseClick(window->tuneButton, Qt::LeftButton);
+    QCOMPARE(setupTitle, answer == QMessageBox::Yes ? QStringLiteral("Radio Setup — Varnel")
+                                                    : QString());
     QCOMPARE(m_questionTitle, QStringLiteral("Radio Not Connected"));
     QCOMPARE(m_questionText, QStringLiteral("The radio has not yet been graced with a connection.\n"
                                             "Would you care to configure it now?"));

@@ -1,8 +1,11 @@
 // The atomic writer: the bytes land whole, a failed write leaves the earlier file untouched,
-// and the JSON form is indented with sorted keys.
+// and the JSON form is indented with sorted keys. Moving a file aside keeps its bytes, and
+// whatever stands where the data folder belongs is moved aside, never deleted.
 #include "desktop/records/DataFiles.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -58,6 +61,76 @@ private slots:
         QVERIFY(!DataFiles::writeFileAtomically(dir.filePath(QStringLiteral("no/such/a.json")),
                                                 "x", &error));
         QVERIFY(!error.isEmpty());
+    }
+
+    void moveAsideKeepsBytesAndNeverOverwrites()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.json"));
+        const QDateTime now(QDate(2026, 12, 26), QTime(17, 5, 9), Qt::UTC);
+        const QString first = dir.filePath(QStringLiteral("settings.json.bad-20261226T170509Z"));
+        for (const QString &expected : {first, first + QStringLiteral("-2"),
+                                        first + QStringLiteral("-3")}) {
+            QVERIFY(DataFiles::writeFileAtomically(path, expected.toUtf8()));
+            QCOMPARE(DataFiles::moveAside(path, QStringLiteral(".bad"), now), expected);
+            QVERIFY(!QFileInfo::exists(path));
+            QFile moved(expected);
+            QVERIFY(moved.open(QIODevice::ReadOnly));
+            QCOMPARE(moved.readAll(), expected.toUtf8());
+        }
+        // A time in another zone is named in UTC.
+        QVERIFY(DataFiles::writeFileAtomically(path, "x"));
+        const QDateTime local = now.toOffsetFromUtc(19800);
+        QCOMPARE(DataFiles::moveAside(path, QStringLiteral(".bad"), local),
+                 first + QStringLiteral("-4"));
+
+        QString error;
+        QVERIFY(DataFiles::moveAside(path, QStringLiteral(".bad"), now, &error).isEmpty());
+        QVERIFY(!error.isEmpty());
+    }
+
+    void dataFolderReplacesWhatIsInTheWay_data()
+    {
+        QTest::addColumn<QString>("inTheWay");
+        QTest::newRow("nothing") << QString();
+        QTest::newRow("plain file") << QStringLiteral("file");
+        QTest::newRow("dangling link") << QStringLiteral("link");
+        QTest::newRow("folder already") << QStringLiteral("folder");
+    }
+
+    void dataFolderReplacesWhatIsInTheWay()
+    {
+        QFETCH(QString, inTheWay);
+        QTemporaryDir home;
+        qputenv("HOME", home.path().toLocal8Bit());
+        const QString path = DataFiles::dataDirPath();
+        if (inTheWay == QLatin1String("file"))
+            QVERIFY(DataFiles::writeFileAtomically(path, "operator's bytes"));
+        else if (inTheWay == QLatin1String("link"))
+            QVERIFY(QFile::link(home.filePath(QStringLiteral("nowhere")), path));
+        if (inTheWay == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+            QVERIFY(DataFiles::writeFileAtomically(path + QStringLiteral("/kept"), "kept"));
+        }
+
+        const QDateTime now(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
+        QString movedTo;
+        QVERIFY(DataFiles::ensureDataDir(now, &movedTo));
+        QVERIFY(QFileInfo(path).isDir());
+        if (inTheWay == QLatin1String("file") || inTheWay == QLatin1String("link")) {
+            QCOMPARE(movedTo, path + QStringLiteral(".bak-20260102T030405Z"));
+            const QFileInfo moved(movedTo);
+            QVERIFY(moved.isSymLink() || moved.isFile());
+            if (inTheWay == QLatin1String("file")) {
+                QFile file(movedTo);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QCOMPARE(file.readAll(), QByteArray("operator's bytes"));
+            }
+        } else {
+            QVERIFY(movedTo.isEmpty());
+        }
+        if (inTheWay == QLatin1String("folder"))
+            QVERIFY(QFileInfo::exists(path + QStringLiteral("/kept")));
     }
 
     void jsonIsIndentedAndSorted()

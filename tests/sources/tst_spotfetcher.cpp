@@ -74,6 +74,7 @@ private slots:
     void sendsTheFeedRequest_data();
     void sendsTheFeedRequest();
     void firstPollOnNextTurn();
+    void stopBeforeFirstPollCancelsIt();
     void pollsAtTheInterval();
     void restartKeepsPollingWithoutAnExtraRequest();
     void pollIntervalGuards_data();
@@ -175,6 +176,29 @@ void TestSpotFetcher::firstPollOnNextTurn()
     QCOMPARE(started.size(), 1);
     QCOMPARE(m_https->requests().size(), 1);
     QCOMPARE(firstCallsign(ready, 0), QStringLiteral("K1ABC"));
+}
+
+void TestSpotFetcher::stopBeforeFirstPollCancelsIt()
+{
+    LocalFeed<PotaSpotFetcher> fetcher(m_https->origin());
+    QSignalSpy started(&fetcher, &SpotFetcher::fetchStarted);
+    QSignalSpy ready(&fetcher, &SpotFetcher::spotsReady);
+
+    // Switched on and off again within one turn: no fetch at all.
+    fetcher.startPolling(60);
+    fetcher.stopPolling();
+    QTest::qWait(50);
+    QCOMPARE(started.size(), 0);
+    QCOMPARE(m_https->requests().size(), 0);
+
+    // On, off and on again within one turn: exactly one first fetch.
+    fetcher.startPolling(60);
+    fetcher.stopPolling();
+    fetcher.startPolling(60);
+    QVERIFY(ready.wait());
+    QTest::qWait(50);
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(m_https->requests().size(), 1);
 }
 
 void TestSpotFetcher::pollsAtTheInterval()

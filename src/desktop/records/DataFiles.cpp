@@ -1,8 +1,13 @@
 #include "desktop/records/DataFiles.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <cstdio>
 
 namespace DataFiles {
 
@@ -14,6 +19,40 @@ QString dataDirPath()
 QString dataFilePath(const QString &name)
 {
     return dataDirPath() + QLatin1Char('/') + name;
+}
+
+bool ensureDataDir(const QDateTime &nowUtc, QString *movedTo)
+{
+    const QString path = dataDirPath();
+    const QFileInfo info(path);
+    // A dangling link counts as something in the way too.
+    if ((info.exists() || info.isSymLink()) && !info.isDir()) {
+        const QString moved = moveAside(path, QStringLiteral(".bak"), nowUtc);
+        if (movedTo)
+            *movedTo = moved;
+    }
+    if (!QFileInfo(path).isDir())
+        QDir().mkpath(path);
+    return QFileInfo(path).isDir();
+}
+
+QString moveAside(const QString &path, const QString &tag, const QDateTime &nowUtc,
+                  QString *error)
+{
+    const QString stem =
+        path + tag + QLatin1Char('-') + nowUtc.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString target = stem;
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = stem + QLatin1Char('-') + QString::number(n);
+    // The plain system rename: QFile::rename would fall back to copying and deleting, and
+    // refuses folders and dangling links, all of which can be in the way.
+    if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData())
+        != 0) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, qt_error_string(errno));
+        return QString();
+    }
+    return target;
 }
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)

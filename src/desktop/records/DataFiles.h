@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 
@@ -14,6 +15,17 @@ namespace DataFiles {
 QString dataDirPath();
 // home + "/.varnel/" + name
 QString dataFilePath(const QString &name);
+
+// Makes sure the data folder exists. Something other than a folder in its place is renamed
+// aside first (".varnel.bak-<UTC time>", see moveAside), never deleted. False when no folder
+// is there afterwards; movedTo (when given) receives the new name of what was moved.
+bool ensureDataDir(const QDateTime &nowUtc, QString *movedTo = nullptr);
+
+// Renames what is at path to path + tag + "-" + the UTC time as yyyyMMddTHHmmssZ, with "-2",
+// "-3", … after it when that name is taken, so its bytes are kept unchanged. Returns the new
+// path, or an empty text (with error set) when the rename failed.
+QString moveAside(const QString &path, const QString &tag, const QDateTime &nowUtc,
+                  QString *error = nullptr);
 
 // Replaces the file at path with bytes. On failure the earlier file is left as it was and
 // error (when given) says why.

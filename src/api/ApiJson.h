@@ -1,0 +1,56 @@
+// The local API's JSON: the lenient reading of command members, the limits of the values a
+// command may set, and the compact text of the envelopes and of the spot objects. Spot lists
+// are written straight into text, because building them through QJsonObject costs several
+// times the merge that precedes them. Plain functions, any thread; nothing here fails.
+#pragma once
+
+#include "model/StationSpot.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+namespace ApiJson {
+
+constexpr int kMinMaxAgeMins = 1;
+constexpr int kMaxMaxAgeMins = 720;
+constexpr int kMinRefreshIntervalSecs = 60;
+// The feeds' poll timer counts milliseconds in a signed 32-bit integer.
+constexpr int kMaxRefreshIntervalSecs = 2147483;
+
+// Reading rules: a value of another JSON type reads as the empty text, 0 or false. An integer
+// must be a whole number within the signed 32-bit range.
+QString readText(const QJsonValue &value);
+int readInt(const QJsonValue &value);
+double readNumber(const QJsonValue &value);
+bool readBool(const QJsonValue &value);
+
+int clampMaxAgeMins(int minutes);
+int clampRefreshIntervalSecs(int seconds);
+
+// "SOTA", "POTA", … and "?" for anything else; "Heard", "Contacted", "Not Heard" or empty.
+QString sourceText(int source);
+QString statusText(int status);
+// yyyy-MM-ddTHH:mm:ssZ in UTC, the fraction of a second dropped; empty when invalid or
+// outside the years 1 to 9999.
+QString spotTimeText(const QDateTime &time);
+
+// Compact JSON writers appending to `out`.
+void appendString(QString &out, QStringView text);
+// Shortest text that reads back to the same double; a whole value has no fraction, and a
+// value JSON cannot carry (infinite, not a number) is written as null.
+void appendNumber(QString &out, double value);
+void appendSpot(QString &out, const StationSpot &spot);
+
+// {"spots":[…],"count":n}
+QString spotListText(const QList<StationSpot> &spots);
+QString objectText(const QJsonObject &object);
+
+// Envelopes around a data object already written as text.
+QString replyText(const QString &id, const QString &dataText);
+QString errorReplyText(const QString &id, const QString &error);
+QString eventText(const QString &name, const QString &dataText);
+
+} // namespace ApiJson

@@ -1,0 +1,501 @@
+#include "api/WsServer.h"
+
+#include "api/ApiJson.h"
+
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QWebSocket>
+#include <QWebSocketCorsAuthenticator>
+#include <QWebSocketServer>
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+const QString kAppName = QStringLiteral("Varnel");
+const QString kEmptyObjectText = QStringLiteral("{}");
+
+// A handler's refusal; the dispatcher turns its text into an error reply.
+struct ApiError {
+    QString text;
+};
+
+[[noreturn]] void refuse(const QString &text)
+{
+    throw ApiError{text};
+}
+
+QString requiredKey(const QJsonObject &data)
+{
+    const QString key = ApiJson::readText(data.value(QLatin1String("key")));
+    if (key.isEmpty())
+        refuse(QStringLiteral("missing key"));
+    return key;
+}
+
+void requireMember(const QJsonObject &data, QLatin1String name, const QString &error)
+{
+    if (!data.contains(name))
+        refuse(error);
+}
+
+// A web page in the operator's browser sends its own origin; only pages served from this
+// machine may talk to the radio. Programs that send no Origin at all are let through.
+bool isAllowedOrigin(const QString &origin)
+{
+    if (origin.isEmpty())
+        return true;
+    const QUrl url(origin, QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+        return false;
+    if (!url.userInfo().isEmpty() || !url.path().isEmpty() || url.hasQuery() || url.hasFragment())
+        return false;
+    const QString host = url.host();
+    return host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1")
+        || host == QLatin1String("::1");
+}
+
+} // namespace
+
+WsServer::WsServer(ApiWindow *mainWindow, QObject *parent)
+    : QObject(parent)
+    , mainWindow(mainWindow)
+{
+    server = new QWebSocketServer(kAppName, QWebSocketServer::NonSecureMode, this);
+    statusTimer = new QTimer(this);
+    connect(server, &QWebSocketServer::newConnection, this, &WsServer::onNewConnection);
+    connect(server, &QWebSocketServer::originAuthenticationRequired, this,
+            &WsServer::onOriginAuthenticationRequired);
+    connect(statusTimer, &QTimer::timeout, this, &WsServer::onStatusTimer);
+    statusTimer->start(kStatusIntervalMs);
+    registerHandlers();
+}
+
+WsServer::~WsServer()
+{
+    stop();
+}
+
+bool WsServer::start(quint16 port, const QString &host)
+{
+    QHostAddress address;
+    if (host == QLatin1String("0.0.0.0")) {
+        address = QHostAddress(QHostAddress::AnyIPv4);
+    } else if (host != host.trimmed() || !address.setAddress(host)) {
+        // Not a literal: never the null address, on which Qt listens on every interface, and
+        // not " 0.0.0.0", which Qt would read as every interface after trimming.
+        address = QHostAddress(QHostAddress::LocalHost);
+    }
+    return server->listen(address, port);
+}
+
+void WsServer::stop()
+{
+    const QList<QWebSocket *> closing = std::exchange(clients, {});
+    for (QWebSocket *socket : closing) {
+        socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
+        socket->deleteLater();
+    }
+    server->close();
+}
+
+bool WsServer::isListening() const
+{
+    return server->isListening();
+}
+
+quint16 WsServer::port() const
+{
+    return server->isListening() ? server->serverPort() : quint16(0);
+}
+
+int WsServer::clientCount() const
+{
+    return int(clients.size());
+}
+
+QHostAddress WsServer::serverAddress() const
+{
+    return server->isListening() ? server->serverAddress() : QHostAddress();
+}
+
+// ---- connections ----
+
+void WsServer::onNewConnection()
+{
+    QWebSocket *socket = server->nextPendingConnection();
+    if (!socket)
+        return;
+    socket->setMaxAllowedIncomingMessageSize(kMaxIncomingMessageBytes);
+    socket->setMaxAllowedIncomingFrameSize(kMaxIncomingMessageBytes);
+    clients.append(socket);
+    connect(socket, &QWebSocket::textMessageReceived, this, &WsServer::onTextMessage);
+    connect(socket, &QWebSocket::disconnected, this, &WsServer::onDisconnected);
+    // On a later turn of the event loop, so whatever is broadcast in between reaches the new
+    // client first.
+    QTimer::singleShot(0, this, [this, guarded = QPointer<QWebSocket>(socket)] {
+        if (guarded)
+            greetClient(guarded);
+    });
+}
+
+void WsServer::onDisconnected()
+{
+    auto *socket = qobject_cast<QWebSocket *>(sender());
+    if (!socket)
+        return;
+    clients.removeAll(socket);
+    socket->deleteLater();
+}
+
+void WsServer::onOriginAuthenticationRequired(QWebSocketCorsAuthenticator *authenticator)
+{
+    authenticator->setAllowed(isAllowedOrigin(authenticator->origin()));
+}
+
+void WsServer::greetClient(QWebSocket *socket)
+{
+    const QJsonObject hello{{QStringLiteral("version"), QStringLiteral(VARNEL_VERSION)},
+                            {QStringLiteral("port"), int(port())},
+                            {QStringLiteral("app"), kAppName}};
+    if (clients.contains(socket))
+        sendText(socket, ApiJson::eventText(QStringLiteral("hello"), ApiJson::objectText(hello)));
+    if (clients.contains(socket))
+        sendText(socket, buildStatusEvent());
+}
+
+// ---- messages ----
+
+void WsServer::onTextMessage(const QString &msg)
+{
+    auto *socket = qobject_cast<QWebSocket *>(sender());
+    if (!socket)
+        return;
+    // Text that is not JSON, or not an object, reads as an empty object and so as an invalid
+    // message.
+    handleMessage(socket, QJsonDocument::fromJson(msg.toUtf8()).object());
+}
+
+void WsServer::handleMessage(QWebSocket *socket, const QJsonObject &message)
+{
+    const QString type = ApiJson::readText(message.value(QLatin1String("type")));
+    const QString id = ApiJson::readText(message.value(QLatin1String("id")));
+    const QString cmd = ApiJson::readText(message.value(QLatin1String("cmd")));
+
+    if (type != QLatin1String("cmd") || cmd.isEmpty()) {
+        sendError(socket, id,
+                  QStringLiteral("invalid message: expected {type:\"cmd\",cmd:\"...\"}"));
+        return;
+    }
+    const auto handler = handlers.constFind(cmd);
+    if (handler == handlers.constEnd()) {
+        sendError(socket, id, QStringLiteral("unknown command: ") + cmd);
+        return;
+    }
+    const QJsonObject data = message.value(QLatin1String("data")).toObject();
+    QString result;
+    try {
+        result = (*handler)(data);
+    } catch (const ApiError &refusal) {
+        sendError(socket, id, refusal.text);
+        return;
+    }
+    sendReply(socket, id, result);
+}
+
+void WsServer::sendText(QWebSocket *socket, const QString &text)
+{
+    if (!clients.contains(socket))
+        return;
+    socket->sendTextMessage(text);
+    if (socket->bytesToWrite() > kMaxUnsentBytes)
+        dropClient(socket);
+}
+
+void WsServer::sendReply(QWebSocket *socket, const QString &id, const QString &dataText)
+{
+    sendText(socket, ApiJson::replyText(id, dataText));
+}
+
+void WsServer::sendError(QWebSocket *socket, const QString &id, const QString &error)
+{
+    sendText(socket, ApiJson::errorReplyText(id, error));
+}
+
+void WsServer::dropClient(QWebSocket *socket)
+{
+    clients.removeAll(socket);
+    // Not from inside the socket's own signal that may be running now; the unsent backlog
+    // goes with it.
+    QTimer::singleShot(0, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+}
+
+void WsServer::broadcastText(const QString &text)
+{
+    // A copy: a client that fails or is dropped leaves the list while it is walked.
+    const QList<QWebSocket *> receivers = clients;
+    for (QWebSocket *socket : receivers)
+        sendText(socket, text);
+}
+
+void WsServer::broadcastEvent(const QString &event, const QString &dataText)
+{
+    if (clients.isEmpty())
+        return;
+    broadcastText(ApiJson::eventText(event, dataText));
+}
+
+void WsServer::broadcastEvent(const QString &event, const QJsonObject &data)
+{
+    if (clients.isEmpty())
+        return;
+    broadcastEvent(event, ApiJson::objectText(data));
+}
+
+void WsServer::onStatusTimer()
+{
+    if (clients.isEmpty())
+        return;
+    broadcastText(buildStatusEvent());
+}
+
+// ---- data objects ----
+
+QJsonObject WsServer::buildStatusObject() const
+{
+    return QJsonObject{
+        {QStringLiteral("radio_connected"), mainWindow->isRadioConnected()},
+        {QStringLiteral("radio_freq_khz"), mainWindow->radioFreqKhz()},
+        {QStringLiteral("radio_mode"), mainWindow->radioMode()},
+        {QStringLiteral("callsign"), mainWindow->callsign()},
+        {QStringLiteral("visible_spots"), mainWindow->visibleSpotCount()},
+        {QStringLiteral("total_spots"), mainWindow->totalSpotCount()},
+        {QStringLiteral("ws_port"), int(port())},
+        {QStringLiteral("ws_clients"), int(clients.size())},
+    };
+}
+
+QString WsServer::buildStatusEvent() const
+{
+    return ApiJson::eventText(QStringLiteral("status"), ApiJson::objectText(buildStatusObject()));
+}
+
+QString WsServer::buildSpotsJson() const
+{
+    return ApiJson::spotListText(mainWindow->visibleSpots());
+}
+
+QString WsServer::buildAllSpotsJson() const
+{
+    return ApiJson::spotListText(mainWindow->allSpots());
+}
+
+// ---- notifiers ----
+
+void WsServer::notifySpotsUpdated()
+{
+    if (clients.isEmpty())
+        return;
+    broadcastEvent(QStringLiteral("spots.updated"), buildSpotsJson());
+}
+
+void WsServer::notifySpotStatusChanged(const QString &key, int status)
+{
+    if (clients.isEmpty())
+        return;
+    broadcastEvent(QStringLiteral("spot.status.changed"),
+                   QJsonObject{{QStringLiteral("key"), key}, {QStringLiteral("status"), status}});
+}
+
+void WsServer::notifyRadioConnected(const QString &mode, double khz)
+{
+    broadcastEvent(QStringLiteral("radio.connected"),
+                   QJsonObject{{QStringLiteral("freq_khz"), khz}, {QStringLiteral("mode"), mode}});
+}
+
+void WsServer::notifyRadioDisconnected()
+{
+    broadcastEvent(QStringLiteral("radio.disconnected"), kEmptyObjectText);
+}
+
+void WsServer::notifyRadioFrequency(const QString &mode, double khz)
+{
+    if (clients.isEmpty())
+        return;
+    broadcastEvent(QStringLiteral("radio.frequency"),
+                   QJsonObject{{QStringLiteral("freq_khz"), khz}, {QStringLiteral("mode"), mode}});
+}
+
+void WsServer::notifyFilterChanged()
+{
+    if (clients.isEmpty())
+        return;
+    broadcastEvent(QStringLiteral("filter.changed"), mainWindow->filterJson());
+}
+
+void WsServer::notifyConfigChanged()
+{
+    if (clients.isEmpty())
+        return;
+    broadcastEvent(QStringLiteral("config.changed"), mainWindow->configJson());
+}
+
+void WsServer::notifyKsConnected(const QString &host, quint16 port)
+{
+    broadcastEvent(QStringLiteral("ks.connected"),
+                   QJsonObject{{QStringLiteral("host"), host}, {QStringLiteral("port"), int(port)}});
+}
+
+void WsServer::notifyKsDisconnected()
+{
+    broadcastEvent(QStringLiteral("ks.disconnected"), kEmptyObjectText);
+}
+
+void WsServer::notifyError(const QString &message)
+{
+    broadcastEvent(QStringLiteral("error"), QJsonObject{{QStringLiteral("message"), message}});
+}
+
+// ---- commands ----
+
+void WsServer::addHandler(const QString &name, Handler handler)
+{
+    handlers.insert(name, std::move(handler));
+}
+
+void WsServer::registerHandlers()
+{
+    using ApiJson::readBool;
+    using ApiJson::readInt;
+    using ApiJson::readNumber;
+    using ApiJson::readText;
+
+    addHandler(QStringLiteral("status.get"), [this](const QJsonObject &) {
+        return ApiJson::objectText(buildStatusObject());
+    });
+    addHandler(QStringLiteral("config.get"), [this](const QJsonObject &) {
+        return ApiJson::objectText(mainWindow->configJson());
+    });
+    addHandler(QStringLiteral("config.set"), [this](const QJsonObject &data) {
+        mainWindow->applyConfigJson(data);
+        return kEmptyObjectText;
+    });
+    addHandler(QStringLiteral("spots.get"), [this](const QJsonObject &) {
+        return buildSpotsJson();
+    });
+    addHandler(QStringLiteral("spots.get_all"), [this](const QJsonObject &) {
+        return buildAllSpotsJson();
+    });
+    addHandler(QStringLiteral("spot.tune"), [this](const QJsonObject &data) {
+        const QString key = requiredKey(data);
+        if (!mainWindow->tuneToSpot(key))
+            refuse(QStringLiteral("spot not found or radio not connected"));
+        return kEmptyObjectText;
+    });
+    addHandler(QStringLiteral("spot.status.set"), [this](const QJsonObject &data) {
+        const QString key = requiredKey(data);
+        requireMember(data, QLatin1String("status"),
+                      QStringLiteral("missing status (0=Unknown 1=Heard 2=Contacted 3=NotHeard)"));
+        const int status = readInt(data.value(QLatin1String("status")));
+        if (status < SpotStatus::Unknown || status > SpotStatus::NotHeard)
+            refuse(QStringLiteral("status must be 0-3"));
+        mainWindow->setSpotStatus(key, status);
+        return kEmptyObjectText;
+    });
+    addHandler(QStringLiteral("spot.log"), [this](const QJsonObject &data) {
+        const QString key = requiredKey(data);
+        QString error;
+        if (!mainWindow->logSpot(key, &error))
+            refuse(error.isEmpty() ? QStringLiteral("spot not found") : error);
+        return kEmptyObjectText;
+    });
+    addHandler(QStringLiteral("filter.get"), [this](const QJsonObject &) {
+        return ApiJson::objectText(mainWindow->filterJson());
+    });
+    addHandler(QStringLiteral("filter.set"), [this](const QJsonObject &data) {
+        mainWindow->applyFilterJson(data);
+        return kEmptyObjectText;
+    });
+    addHandler(QStringLiteral("radio.get"), [this](const QJsonObject &) {
+        return ApiJson::objectText(
+            QJsonObject{{QStringLiteral("connected"), mainWindow->isRadioConnected()},
+                        {QStringLiteral("freq_khz"), mainWindow->radioFreqKhz()},
+                        {QStringLiteral("mode"), mainWindow->radioMode()}});
+    });
+    addHandler(QStringLiteral("radio.connect"), [this](const QJsonObject &) {
+        mainWindow->connectRadio();
+        return kEmptyObjectText;
+    });
+    addHandler(QStringLiteral("radio.disconnect"), [this](const QJsonObject &) {
+        mainWindow->disconnectRadio();
+        return kEmptyObjectText;
+    });
+    addHandler(QStringLiteral("radio.frequency.set"), [this](const QJsonObject &data) {
+        requireMember(data, QLatin1String("freq_khz"), QStringLiteral("missing freq_khz"));
+        if (!mainWindow->isRadioConnected())
+            refuse(QStringLiteral("radio not connected"));
+        const double khz = readNumber(data.value(QLatin1String("freq_khz")));
+        // Never hand the radio 0 Hz or a frequency that is not a number.
+        if (!(khz > 0) || !std::isfinite(khz))
+            refuse(QStringLiteral("freq_khz must be above 0"));
+        mainWindow->setRadioFrequency(khz);
+        return ApiJson::objectText(QJsonObject{{QStringLiteral("freq_khz"), khz}});
+    });
+    addHandler(QStringLiteral("radio.mode.set"), [this](const QJsonObject &data) {
+        requireMember(data, QLatin1String("mode"), QStringLiteral("missing mode"));
+        if (!mainWindow->isRadioConnected())
+            refuse(QStringLiteral("radio not connected"));
+        // The mode change re-tunes to the last known frequency.
+        const double khz = mainWindow->radioFreqKhz();
+        if (!(khz > 0) || !std::isfinite(khz))
+            refuse(QStringLiteral("radio frequency not known yet"));
+        mainWindow->setRadioMode(readText(data.value(QLatin1String("mode"))));
+        return kEmptyObjectText;
+    });
+    addHandler(QStringLiteral("radio.volume.set"), [this](const QJsonObject &data) {
+        requireMember(data, QLatin1String("volume"), QStringLiteral("missing volume (0-100)"));
+        mainWindow->setRadioVolume(readInt(data.value(QLatin1String("volume"))));
+        return kEmptyObjectText;
+    });
+    addHandler(QStringLiteral("radio.power.set"), [this](const QJsonObject &data) {
+        requireMember(data, QLatin1String("power"), QStringLiteral("missing power (0-100)"));
+        mainWindow->setRadioPower(readInt(data.value(QLatin1String("power"))));
+        return kEmptyObjectText;
+    });
+    addHandler(QStringLiteral("radio.mute"), [this](const QJsonObject &data) {
+        mainWindow->setRadioMute(readBool(data.value(QLatin1String("muted"))));
+        return kEmptyObjectText;
+    });
+    addHandler(QStringLiteral("radio.filter.set"), [this](const QJsonObject &data) {
+        requireMember(data, QLatin1String("filter"),
+                      QStringLiteral("missing filter (0=narrow 1=normal 2=wide)"));
+        mainWindow->setRadioFilter(readInt(data.value(QLatin1String("filter"))));
+        return kEmptyObjectText;
+    });
+    addHandler(QStringLiteral("radio.keyspeed.set"), [this](const QJsonObject &data) {
+        requireMember(data, QLatin1String("wpm"), QStringLiteral("missing wpm"));
+        mainWindow->setKeySpeed(readInt(data.value(QLatin1String("wpm"))));
+        return kEmptyObjectText;
+    });
+    addHandler(QStringLiteral("radio.tune"), [this](const QJsonObject &) {
+        mainWindow->startTune();
+        return kEmptyObjectText;
+    });
+    addHandler(QStringLiteral("refresh"), [this](const QJsonObject &) {
+        mainWindow->refreshAll();
+        return kEmptyObjectText;
+    });
+    addHandler(QStringLiteral("version.get"), [](const QJsonObject &) {
+        return ApiJson::objectText(
+            QJsonObject{{QStringLiteral("version"), QStringLiteral(VARNEL_VERSION)},
+                        {QStringLiteral("app"), kAppName},
+                        {QStringLiteral("build_time"), qint64(VARNEL_BUILD_TIME)}});
+    });
+}

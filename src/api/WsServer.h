@@ -1,0 +1,99 @@
+// The local WebSocket API: owns the listening server, the connected client sockets, the
+// once-a-second status timer and the command table, and reaches the window only through
+// ApiWindow. Lives on the main thread. Listening failures are returned to the caller; a bad
+// command gets an error reply and never closes its connection.
+#pragma once
+
+#include "api/ApiWindow.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QTimer;
+class QWebSocket;
+class QWebSocketCorsAuthenticator;
+class QWebSocketServer;
+
+class WsServer : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WsServer)
+
+public:
+    static constexpr int kStatusIntervalMs = 1000;
+    // Qt closes a socket whose message or frame is larger with code 1009.
+    static constexpr quint64 kMaxIncomingMessageBytes = 1024 * 1024;
+    // A client that lets this much pile up unsent is dropped, so that one stalled reader
+    // cannot grow the program's memory without bound.
+    static constexpr qint64 kMaxUnsentBytes = qint64(64) * 1024 * 1024;
+
+    WsServer(ApiWindow *mainWindow, QObject *parent);
+    ~WsServer() override;
+
+    // "0.0.0.0" is every IPv4 interface; any other address literal is itself, and a text that
+    // is not one (a name, "localhost", empty) is the loopback address. False when listening
+    // could not begin.
+    bool start(quint16 port, const QString &host);
+    // Closes every client normally and stops listening; the status timer keeps running.
+    void stop();
+    bool isListening() const;
+    quint16 port() const;
+    // Null when not listening.
+    QHostAddress serverAddress() const;
+    int clientCount() const;
+
+    // Change events for every client. The ones whose data is large or read from the window
+    // build nothing while no client is connected.
+    void notifySpotsUpdated();
+    void notifySpotStatusChanged(const QString &key, int status);
+    void notifyRadioConnected(const QString &mode, double khz);
+    void notifyRadioDisconnected();
+    void notifyRadioFrequency(const QString &mode, double khz);
+    void notifyFilterChanged();
+    void notifyConfigChanged();
+    void notifyKsConnected(const QString &host, quint16 port);
+    void notifyKsDisconnected();
+    void notifyError(const QString &message);
+
+private slots:
+    void onNewConnection();
+    void onDisconnected();
+    void onTextMessage(const QString &msg);
+    void onStatusTimer();
+    void onOriginAuthenticationRequired(QWebSocketCorsAuthenticator *authenticator);
+
+private:
+    // Takes the command's data, returns the reply's data as compact JSON text; refuses by
+    // throwing its error text as ApiError.
+    using Handler = std::function<QString(const QJsonObject &data)>;
+
+    void registerHandlers();
+    void addHandler(const QString &name, Handler handler);
+    void handleMessage(QWebSocket *socket, const QJsonObject &message);
+    void greetClient(QWebSocket *socket);
+
+    void sendText(QWebSocket *socket, const QString &text);
+    void sendReply(QWebSocket *socket, const QString &id, const QString &dataText);
+    void sendError(QWebSocket *socket, const QString &id, const QString &error);
+    void broadcastEvent(const QString &event, const QString &dataText);
+    void broadcastEvent(const QString &event, const QJsonObject &data);
+    void broadcastText(const QString &text);
+    void dropClient(QWebSocket *socket);
+
+    QJsonObject buildStatusObject() const;
+    QString buildStatusEvent() const;
+    QString buildSpotsJson() const;
+    QString buildAllSpotsJson() const;
+
+    ApiWindow *mainWindow = nullptr;
+    QWebSocketServer *server = nullptr;
+    QList<QWebSocket *> clients;
+    QTimer *statusTimer = nullptr;
+    QHash<QString, Handler> handlers;
+};

@@ -1,0 +1,115 @@
+#include "desktop/DxClusterDialog.h"
+
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMinimumWidth = 460;
+constexpr int kMinimumHeight = 380;
+
+QString rowText(const QString &host, int port)
+{
+    return QStringLiteral("%1:%2").arg(host).arg(port);
+}
+
+} // namespace
+
+DxClusterDialog::DxClusterDialog(const QList<DxClusterEntry> &clusters, QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("DX Cluster Setup — Varnel"));
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    auto *layout = new QVBoxLayout(this);
+
+    auto *group = new QGroupBox(QStringLiteral("Favorite Clusters"), this);
+    auto *groupLayout = new QVBoxLayout(group);
+    clusterList = new QListWidget(group);
+    for (const DxClusterEntry &entry : clusters)
+        clusterList->addItem(rowText(entry.host, entry.port));
+    groupLayout->addWidget(clusterList);
+
+    auto *addRow = new QHBoxLayout;
+    hostEdit = new QLineEdit(group);
+    hostEdit->setPlaceholderText(QStringLiteral("hostname or IP"));
+    portSpin = new QSpinBox(group);
+    portSpin->setRange(1, 65535);
+    portSpin->setValue(kDefaultDxClusterPort);
+    addButton = new QPushButton(QStringLiteral("Add"), group);
+    removeButton = new QPushButton(QStringLiteral("Remove"), group);
+    addRow->addWidget(hostEdit, 3);
+    addRow->addWidget(portSpin, 1);
+    addRow->addWidget(addButton);
+    addRow->addWidget(removeButton);
+    groupLayout->addLayout(addRow);
+    layout->addWidget(group);
+    connect(addButton, &QPushButton::clicked, this, &DxClusterDialog::addDxClusterRow);
+    connect(removeButton, &QPushButton::clicked, this, &DxClusterDialog::removeDxClusterRow);
+
+    auto *note = new QLabel(
+        QStringLiteral("Connects to ALL listed clusters simultaneously. Duplicate spots are\n"
+                       "de-duplicated automatically. Login callsign from Preferences → My "
+                       "Callsign.\nDefault: ")
+            + rowText(QString::fromLatin1(kDefaultDxClusterHost), kDefaultDxClusterPort),
+        this);
+    note->setWordWrap(true);
+    layout->addWidget(note);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+DxClusterDialog::~DxClusterDialog() = default;
+
+QList<DxClusterEntry> DxClusterDialog::clusters() const
+{
+    QStringList rows;
+    for (int i = 0; i < clusterList->count(); ++i)
+        rows.append(clusterList->item(i)->text());
+    QList<DxClusterEntry> entries = entriesFromRows(rows);
+    if (entries.isEmpty())
+        entries.append(DxClusterEntry::defaultEntry());
+    return entries;
+}
+
+QList<DxClusterEntry> DxClusterDialog::entriesFromRows(const QStringList &rows)
+{
+    QList<DxClusterEntry> entries;
+    for (const QString &row : rows) {
+        const qsizetype colon = row.lastIndexOf(QLatin1Char(':'));
+        if (colon <= 0)
+            continue;
+        const QString host = row.left(colon);
+        bool ok = false;
+        const quint16 port = row.mid(colon + 1).toUShort(&ok);
+        if (!host.isEmpty())
+            entries.append({host, ok ? port : quint16(0)});
+    }
+    return entries;
+}
+
+void DxClusterDialog::addDxClusterRow()
+{
+    const QString host = hostEdit->text().trimmed();
+    if (host.isEmpty())
+        return;
+    clusterList->addItem(rowText(host, portSpin->value()));
+    hostEdit->clear();
+}
+
+void DxClusterDialog::removeDxClusterRow()
+{
+    const int row = clusterList->currentRow();
+    if (row < 0)
+        return;
+    delete clusterList->takeItem(row);
+}

@@ -1,0 +1,80 @@
+#include "desktop/KsBridgeDialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace {
+
+constexpr int kMinimumWidth = 340;
+
+// Overrides the application's style sheet for this dialog's widgets.
+constexpr char kStyleSheet[] = R"(
+QDialog { background: #1a1a2e; color: #e8e0d0; }
+QLabel { color: #e8e0d0; }
+QLineEdit, QSpinBox { background: #0d1521; color: #e8e0d0; border: 1px solid #2a2a4a; padding: 2px; }
+QCheckBox { color: #e8e0d0; }
+QPushButton { background: #16213e; color: #c9a84c; border: 1px solid #8b6914; padding: 4px 12px; }
+QPushButton:hover { background: #2a2a4e; }
+)";
+
+} // namespace
+
+KsBridgeDialog::KsBridgeDialog(const Values &values, QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Kestrine Bridge — Varnel"));
+    setMinimumWidth(kMinimumWidth);
+    setStyleSheet(QLatin1String(kStyleSheet));
+    auto *form = new QFormLayout(this);
+
+    enabledCheck = new QCheckBox(QStringLiteral("Connect to Kestrine for radio control"), this);
+    enabledCheck->setChecked(values.enabled);
+    form->addRow(QStringLiteral("Enable:"), enabledCheck);
+
+    hostEdit = new QLineEdit(values.host, this);
+    form->addRow(QStringLiteral("Kestrine Host:"), hostEdit);
+
+    portSpin = new QSpinBox(this);
+    portSpin->setRange(1024, 65535);
+    portSpin->setValue(values.port);
+    form->addRow(QStringLiteral("Kestrine Port:"), portSpin);
+
+    hostEdit->setEnabled(values.enabled);
+    portSpin->setEnabled(values.enabled);
+    connect(enabledCheck, &QCheckBox::toggled, hostEdit, &QWidget::setEnabled);
+    connect(enabledCheck, &QCheckBox::toggled, portSpin, &QWidget::setEnabled);
+
+    auto *note = new QLabel(
+        QStringLiteral("When connected, Varnel delegates all radio control to Kestrine.\n"
+                       "Kestrine handles tuning, mode, keyer speed, and PTT.\n"
+                       "Varnel's own Hamlib connection is suspended while linked.\n"
+                       "CW spots are automatically offset for the decoder tone frequency."),
+        this);
+    note->setWordWrap(true);
+    note->setStyleSheet(QStringLiteral("color: #9090a0; font-size: 10px;"));
+    form->addRow(note);
+
+    buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    form->addRow(buttons);
+
+    // A blank host would make OK change nothing; rather than let that pass for success, OK
+    // cannot be pressed until there is a host.
+    QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
+    const auto updateOk = [this, ok] { ok->setEnabled(!hostEdit->text().trimmed().isEmpty()); };
+    connect(hostEdit, &QLineEdit::textChanged, this, updateOk);
+    updateOk();
+}
+
+KsBridgeDialog::~KsBridgeDialog() = default;
+
+KsBridgeDialog::Values KsBridgeDialog::values() const
+{
+    return {enabledCheck->isChecked(), hostEdit->text().trimmed(), portSpin->value()};
+}

@@ -1,0 +1,288 @@
+// The data folder and the settings file: where they are, how the file's values reach the
+// members, the widgets, the filter proxy and the model, and how the current state is written
+// back. The file's reading rules and its exact form belong to the records library.
+#include "desktop/MainWindow.h"
+
+#include "desktop/records/DataFiles.h"
+#include "desktop/records/JsonRules.h"
+#include "desktop/records/SettingsFile.h"
+#include "model/BandRange.h"
+#include "model/SpotFilterProxyModel.h"
+#include "model/StationModel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kDefaultWidth = 1200;
+constexpr int kDefaultHeight = 680;
+constexpr int kSettingsNoteMs = 8000;
+
+QByteArray fromBase64Text(const QString &text)
+{
+    return QByteArray::fromBase64(text.toLatin1());
+}
+
+QString base64Text(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+} // namespace
+
+QString MainWindow::settingsFilePath() const
+{
+    return DataFiles::dataFilePath(QStringLiteral("settings.json"));
+}
+
+QString MainWindow::contactStatusFilePath() const
+{
+    return DataFiles::dataFilePath(QStringLiteral("contact-status.json"));
+}
+
+QString MainWindow::coordCacheFilePath() const
+{
+    return DataFiles::dataFilePath(QStringLiteral("coord-cache.json"));
+}
+
+int MainWindow::jsonInt(const QJsonObject &object, const char *key, int defaultValue,
+                        int minimum, int maximum)
+{
+    return JsonRules::jsonInt(object, key, defaultValue, minimum, maximum);
+}
+
+void MainWindow::ensureDataDir()
+{
+    // Nothing is said here: the first call comes before the window exists, and every writer
+    // that follows reports its own failure.
+    DataFiles::ensureDataDir(QDateTime::currentDateTimeUtc());
+}
+
+void MainWindow::showSettingsNote(const QString &text)
+{
+    const auto show = [this, text] { statusBar()->showMessage(text, kSettingsNoteMs); };
+    // The constructor creates the bridge client last; until then the feeds' first fetches,
+    // queued for the next event-loop turn, would cover the note at once.
+    if (ksClient) {
+        show();
+        return;
+    }
+    QTimer::singleShot(0, this, [this, show] { QTimer::singleShot(0, this, show); });
+}
+
+void MainWindow::loadSettings()
+{
+    // 1
+    loadingSettings = true;
+
+    // 2, 3
+    const SettingsFile::ReadResult read = SettingsFile::read(settingsFilePath());
+    if (read.status == SettingsFile::ReadStatus::Unreadable
+        || read.status == SettingsFile::ReadStatus::NotAnObject) {
+        // The operator's file is kept, never replaced by defaults.
+        QString error;
+        const QString movedTo = DataFiles::moveAside(
+            settingsFilePath(), QStringLiteral(".bad"), QDateTime::currentDateTimeUtc(), &error);
+        if (movedTo.isEmpty()) {
+            settingsFileKept = true;
+            showSettingsNote(
+                QStringLiteral("Settings file %1 is unusable (%2) and could not be moved aside "
+                               "(%3) — settings will not be saved this run")
+                    .arg(settingsFilePath(), read.error, error));
+        } else {
+            showSettingsNote(QStringLiteral("Settings file was unusable (%1) — kept as %2, "
+                                            "defaults in use")
+                                 .arg(read.error, movedTo));
+        }
+    }
+    if (read.status == SettingsFile::ReadStatus::Missing
+        || read.status == SettingsFile::ReadStatus::Unreadable) {
+        // A first start gets the default cluster at once, so that ticking DX connects.
+        dxClusters = {DxClusterEntry::defaultEntry()};
+        loadingSettings = false;
+        resize(kDefaultWidth, kDefaultHeight);
+        return;
+    }
+    const DesktopSettings &s = read.settings;
+
+    // 4
+    myCallsign = s.callsign;
+    if (!myCallsign.isEmpty())
+        callsignLabel->setText(QStringLiteral("DE: %1").arg(myCallsign));
+    // 5
+    sotaRef = s.sotaRef;
+    // 6
+    if (s.hasRigConfig)
+        rigConfig = s.rigConfig;
+    // 7
+    maxAgeMins = s.maxAgeMins;
+    spotProxy->setMaxAgeMinutes(maxAgeMins);
+    // 8: the fetchers take the interval when they are started.
+    refreshIntervalSecs = s.refreshIntervalSecs;
+    // 9
+    hasUserLocation = s.hasUserLocation;
+    if (hasUserLocation) {
+        latitude = s.latitude;
+        longitude = s.longitude;
+    }
+    // 10: each change runs onSourceFilterChanged at once.
+    sotaButton->setChecked(s.sources.sota);
+    potaButton->setChecked(s.sources.pota);
+    wwffButton->setChecked(s.sources.wwff);
+    wwbotaButton->setChecked(s.sources.wwbota);
+    botaButton->setChecked(s.sources.bota);
+    gmaButton->setChecked(s.sources.gma);
+    dxButton->setChecked(s.sources.dx);
+    // 11: the reader has applied the legacy key and the default entry.
+    dxClusters = s.dxClusters;
+    // 12
+    ssbButton->setChecked(s.modes.ssb);
+    cwButton->setChecked(s.modes.cw);
+    amButton->setChecked(s.modes.am);
+    fmButton->setChecked(s.modes.fm);
+    otherButton->setChecked(s.modes.other);
+    // 13
+    statusCombo->setCurrentIndex(std::clamp(s.statusFilter, 0, statusCombo->count() - 1));
+    // 14: a stored list, even of unknown names only, hands the proxy the ticked bands; the
+    // toggles' own rule (all ticked means no band test) is overruled here.
+    const QSet<QString> disabled(s.disabledBands.cbegin(), s.disabledBands.cend());
+    QSet<QString> enabled;
+    const QList<BandRange> &bands = bandTable();
+    for (int i = 0; i < bands.size() && i < bandButtons.size(); ++i) {
+        const bool ticked = !disabled.contains(bands.at(i).name);
+        bandButtons.at(i)->setChecked(ticked);
+        if (ticked)
+            enabled.insert(bands.at(i).name);
+    }
+    spotProxy->setBandFilter(disabled.isEmpty() ? QSet<QString>() : enabled);
+    // 15
+    potaPrograms = s.potaPrograms;
+    spotProxy->setProgramFilter(potaPrograms);
+    // 16
+    sotaAssociations = s.sotaAssociations;
+    spotProxy->setAssociationFilter(sotaAssociations);
+    // 17
+    watchCallsigns = s.watchCallsigns;
+    stationModel->setWatchedCallsigns(watchCallsigns);
+    // 18
+    watchReferences = s.watchReferences;
+    stationModel->setWatchedReferences(watchReferences);
+    // 19
+    programsButton->setText(potaPrograms.isEmpty() && sotaAssociations.isEmpty()
+                                ? QStringLiteral("Programs…")
+                                : QStringLiteral("Programs… ●"));
+    // 20: their saves do nothing while loading.
+    onSourceFilterChanged();
+    onModeFilterChanged();
+    // 21
+    spotProxy->setStatusFilter(statusCombo->currentData().toInt());
+    updateSpotCounts();
+    // 22
+    spotTable->sortByColumn(s.sortColumn,
+                            s.sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    // 23
+    if (!s.windowGeometry.isEmpty())
+        restoreGeometry(fromBase64Text(s.windowGeometry));
+    else
+        resize(kDefaultWidth, kDefaultHeight);
+    // 24
+    if (!s.windowState.isEmpty())
+        restoreState(fromBase64Text(s.windowState), 0);
+    // 25
+    if (!s.splitterState.isEmpty())
+        splitter->restoreState(fromBase64Text(s.splitterState));
+    // 26
+    if (hasUserLocation)
+        stationModel->setHomeLocation(latitude, longitude);
+    spotTable->setColumnHidden(StationModel::ColDistance, !hasUserLocation);
+    spotTable->setColumnHidden(StationModel::ColBearing, !hasUserLocation);
+    // 27
+    wsEnabled = s.wsEnabled;
+    wsPort = s.wsPort;
+    wsHost = s.wsHost;
+    // 28
+    ksEnabled = s.ksEnabled;
+    ksHost = s.ksHost;
+    ksPort = s.ksPort;
+    // 29: the box's handler does not save while loading.
+    autoAtu = s.autoAtu;
+    autoAtuCheck->setChecked(autoAtu);
+    // 30
+    loadingSettings = false;
+}
+
+DesktopSettings MainWindow::currentSettings() const
+{
+    DesktopSettings s;
+    s.callsign = myCallsign;
+    s.sotaRef = sotaRef;
+    s.maxAgeMins = maxAgeMins;
+    s.refreshIntervalSecs = refreshIntervalSecs;
+    s.hasUserLocation = hasUserLocation;
+    s.latitude = latitude;
+    s.longitude = longitude;
+    s.hasRigConfig = true;
+    s.rigConfig = rigConfig;
+    s.sources.sota = sotaButton->isChecked();
+    s.sources.pota = potaButton->isChecked();
+    s.sources.wwff = wwffButton->isChecked();
+    s.sources.wwbota = wwbotaButton->isChecked();
+    s.sources.bota = botaButton->isChecked();
+    s.sources.gma = gmaButton->isChecked();
+    s.sources.dx = dxButton->isChecked();
+    s.dxClusters = dxClusters;
+    s.modes.ssb = ssbButton->isChecked();
+    s.modes.cw = cwButton->isChecked();
+    s.modes.am = amButton->isChecked();
+    s.modes.fm = fmButton->isChecked();
+    s.modes.other = otherButton->isChecked();
+    s.statusFilter = statusCombo->currentIndex();
+    const QHeaderView *header = spotTable->horizontalHeader();
+    s.sortColumn = header->sortIndicatorSection();
+    s.sortDescending = header->sortIndicatorOrder() == Qt::DescendingOrder;
+    const QList<BandRange> &bands = bandTable();
+    for (int i = 0; i < bands.size() && i < bandButtons.size(); ++i) {
+        if (!bandButtons.at(i)->isChecked())
+            s.disabledBands.append(bands.at(i).name);
+    }
+    s.potaPrograms = potaPrograms;
+    s.sotaAssociations = sotaAssociations;
+    s.watchCallsigns = watchCallsigns;
+    s.watchReferences = watchReferences;
+    s.wsEnabled = wsEnabled;
+    s.wsPort = wsPort;
+    s.wsHost = wsHost;
+    s.ksEnabled = ksEnabled;
+    s.ksHost = ksHost;
+    s.ksPort = ksPort;
+    s.autoAtu = autoAtu;
+    s.windowGeometry = base64Text(saveGeometry());
+    s.windowState = base64Text(saveState(0));
+    s.splitterState = base64Text(splitter->saveState());
+    return s;
+}
+
+void MainWindow::saveSettings()
+{
+    if (loadingSettings || tearingDown || settingsFileKept)
+        return;
+    ensureDataDir();
+    QString error;
+    if (SettingsFile::write(settingsFilePath(), currentSettings(), &error))
+        return;
+    if (!settingsWriteFailureShown) {
+        settingsWriteFailureShown = true;
+        showSettingsNote(QStringLiteral("Cannot write settings file %1").arg(settingsFilePath()));
+    }
+}

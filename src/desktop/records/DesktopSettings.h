@@ -1,0 +1,81 @@
+// Every setting of the desktop's settings file as one plain value: what the reader makes of
+// the file and what the writer turns into it. The initial values are the desktop's defaults
+// (those of a run without a settings file). No behaviour of its own.
+#pragma once
+
+#include "radio/RigConfig.h"
+#include "sources/DxClusterEntry.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+struct DesktopSettings {
+    // The source toggle buttons.
+    struct Sources {
+        bool sota = true;
+        bool pota = true;
+        bool wwff = true;
+        bool wwbota = true;
+        bool bota = true;
+        bool gma = true;
+        bool dx = false;
+    };
+    // The mode toggle buttons.
+    struct Modes {
+        bool ssb = true;
+        bool cw = true;
+        bool am = true;
+        bool fm = true;
+        bool other = true;
+    };
+
+    static constexpr int kMinMaxAgeMins = 1;
+    static constexpr int kMaxMaxAgeMins = 720;
+    static constexpr int kMinRefreshIntervalSecs = 60;
+    static constexpr int kMaxRefreshIntervalSecs = 3600;
+    static constexpr int kMinApiPort = 1024;
+    static constexpr int kMaxApiPort = 65535;
+    static constexpr int kMaxSortColumn = 9;
+    // Items of the status combo box: Active, All, Heard, Contacted, Not Heard.
+    static constexpr int kStatusFilterItems = 5;
+
+    QString callsign;
+    QString sotaRef;
+    int maxAgeMins = 30;
+    int refreshIntervalSecs = 60;
+    bool hasUserLocation = false;
+    // Read only when hasUserLocation is; written always.
+    double latitude = 0;
+    double longitude = 0;
+    // Whether the file held "hamlib"; without it the reader leaves rigConfig at its defaults
+    // and the window keeps the configuration it has.
+    bool hasRigConfig = false;
+    RigConfig rigConfig;
+    Sources sources;
+    QList<DxClusterEntry> dxClusters;
+    Modes modes;
+    // The status combo's index, not its StatusFilterMode.
+    int statusFilter = 0;
+    int sortColumn = 6;
+    bool sortDescending = true;
+    // Reading: the stored names as they are, case-sensitive. Writing: the unticked bands'
+    // names in band-table order.
+    QStringList disabledBands;
+    QSet<QString> potaPrograms;
+    QSet<QString> sotaAssociations;
+    QStringList watchCallsigns;
+    QStringList watchReferences;
+    bool wsEnabled = true;
+    int wsPort = 2103;
+    QString wsHost = QStringLiteral("127.0.0.1");
+    bool ksEnabled = false;
+    QString ksHost = QStringLiteral("127.0.0.1");
+    int ksPort = 2104;
+    bool autoAtu = false;
+    // Base64 text of the saved byte arrays; empty means none.
+    QString windowGeometry;
+    QString windowState;
+    QString splitterState;
+};

@@ -1,0 +1,25 @@
+// The part of the desktop's settings file that the terminal front end uses, read by rules of
+// its own: looser than the desktop's (no clamping, no trimming, only the first DX cluster),
+// and never written back. Plain value record and functions on the calling thread.
+#pragma once
+
+#include "tui/TuiText.h"
+
+#include <QJsonObject>
+#include <QString>
+
+struct TuiSettings {
+    QString myCallsign;
+    int refreshIntervalSecs = 60;
+    int maxAgeMins = 30;
+    TuiText::SourceSwitches sources;
+    QString dxHost;
+    quint16 dxPort = 23;
+
+    // Reads the settings file at path into settings. A file that cannot be opened changes
+    // nothing and gives false; any other content gives true, with the default for every key
+    // that is missing or of the wrong kind.
+    static bool load(const QString &path, TuiSettings &settings);
+    // The reading of the file's top-level object (an empty one for content that is no object).
+    static TuiSettings fromJson(const QJsonObject &root);
+};

@@ -1,0 +1,180 @@
+#include "tui/TuiText.h"
+
+#include "model/BandRange.h"
+#include "model/StationModel.h"
+
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace TuiText {
+
+namespace {
+
+// Field formats of the list: "%-Ns" pads on the right and "%Ns" on the left, both counting
+// bytes, as printf would; longer texts are kept whole.
+QByteArray padRight(const QByteArray &bytes, int width)
+{
+    return bytes.size() >= width ? bytes : bytes + QByteArray(width - bytes.size(), ' ');
+}
+
+QByteArray padLeft(const QByteArray &bytes, int width)
+{
+    return bytes.size() >= width ? bytes : QByteArray(width - bytes.size(), ' ') + bytes;
+}
+
+QByteArray field(const QString &text, int maxChars, int width)
+{
+    return padRight(cutToChars(terminalSafe(text), maxChars).toUtf8(), width);
+}
+
+QString ageText(const QDateTime &spotTime, const QDateTime &nowUtc)
+{
+    const qint64 secs = std::max<qint64>(ageSecs(spotTime, nowUtc), 0);
+    if (secs < 3600)
+        return QString::number(secs / 60) + QLatin1Char('m');
+    return QString::number(secs / 3600) + QLatin1Char('h') + QString::number(secs % 3600 / 60)
+        + QLatin1Char('m');
+}
+
+} // namespace
+
+QString terminalSafe(const QString &text)
+{
+    QString safe;
+    safe.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() != QChar::Other_Control)
+            safe.append(c);
+        else if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            safe.append(QLatin1Char(' '));
+    }
+    return safe;
+}
+
+QString cutToChars(const QString &text, int maxChars)
+{
+    if (maxChars <= 0)
+        return QString();
+    if (text.size() <= maxChars)
+        return text;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    graphemes.setPosition(maxChars);
+    const qsizetype cut = graphemes.isAtBoundary() ? maxChars : graphemes.toPreviousBoundary();
+    return text.left(std::max<qsizetype>(cut, 0));
+}
+
+QString bandName(double khz)
+{
+    // The shared table without 60m, 30m, 2m and 70cm; the remaining edges are the same.
+    static const QStringList kTerminalBands = {
+        QStringLiteral("160m"), QStringLiteral("80m"), QStringLiteral("40m"),
+        QStringLiteral("20m"),  QStringLiteral("17m"), QStringLiteral("15m"),
+        QStringLiteral("12m"),  QStringLiteral("10m"), QStringLiteral("6m")};
+    const QString name = bandForFrequency(khz);
+    return kTerminalBands.contains(name) ? name : QStringLiteral("??");
+}
+
+qint64 ageSecs(const QDateTime &spotTime, const QDateTime &nowUtc)
+{
+    return spotTime.isValid() ? spotTime.secsTo(nowUtc) : 0;
+}
+
+QString rowAgeText(const QDateTime &spotTime, const QDateTime &nowUtc)
+{
+    return ageText(spotTime, nowUtc);
+}
+
+QString panelAgeText(const QDateTime &spotTime, const QDateTime &nowUtc)
+{
+    return ageText(spotTime, nowUtc) + QStringLiteral(" ago");
+}
+
+QString statusText(int status)
+{
+    switch (status) {
+    case SpotStatus::Heard:
+        return QStringLiteral("Heard");
+    case SpotStatus::Contacted:
+        return QStringLiteral("Contacted");
+    case SpotStatus::NotHeard:
+        return QStringLiteral("Not Heard");
+    default:
+        return QString();
+    }
+}
+
+QByteArray columnHeaderLine()
+{
+    return "SRC  " + padRight("CALLSIGN", 12) + ' ' + padRight("REFERENCE", 14) + ' '
+        + padLeft("FREQ(kHz)", 9) + "  " + padRight("MODE", 6) + "  " + padRight("AGE", 5)
+        + "  " + padRight("STATUS", 9);
+}
+
+QByteArray spotRowLine(const StationSpot &spot, bool selected, const QDateTime &nowUtc)
+{
+    QByteArray line;
+    line += selected ? '>' : ' ';
+    line += padRight(StationModel::sourceName(spot.source).toUtf8(), 4) + ' ';
+    line += field(spot.callsign, 12, 12) + ' ';
+    line += field(spot.reference, 14, 14) + ' ';
+    line += padLeft(QByteArray::number(spot.freqKhz, 'f', 3), 9) + "  ";
+    line += field(spot.mode, 6, 6) + "  ";
+    line += padRight(rowAgeText(spot.spotTime, nowUtc).toUtf8(), 5) + "  ";
+    line += padRight(statusText(spot.status).toUtf8(), 9);
+    return line;
+}
+
+bool SourceSwitches::isOn(int source) const
+{
+    switch (source) {
+    case SpotSource::SOTA:
+        return sota;
+    case SpotSource::POTA:
+        return pota;
+    case SpotSource::WWFF:
+        return wwff;
+    case SpotSource::WWBOTA:
+        return wwbota;
+    case SpotSource::BOTA:
+        return bota;
+    case SpotSource::DX:
+        return dx;
+    case SpotSource::GMA:
+        return gma;
+    default:
+        return true;
+    }
+}
+
+QString titleRightText(const SourceSwitches &switches, bool fetching)
+{
+    const auto onOff = [](bool on) { return on ? QStringLiteral("ON") : QStringLiteral("--"); };
+    QString text = QStringLiteral(" SOTA:") + onOff(switches.sota) + QStringLiteral(" POTA:")
+        + onOff(switches.pota) + QStringLiteral(" WWFF:") + onOff(switches.wwff)
+        + QStringLiteral(" WWBOTA:") + onOff(switches.wwbota) + QStringLiteral(" BOTA:")
+        + onOff(switches.bota) + QStringLiteral(" GMA:") + onOff(switches.gma)
+        + QStringLiteral(" DX:") + onOff(switches.dx);
+    if (fetching)
+        text += QStringLiteral("  [fetching…]");
+    return text;
+}
+
+QString statusCentreText(const QList<StationSpot> &visible)
+{
+    int counts[7] = {};
+    for (const StationSpot &spot : visible) {
+        if (spot.source >= 0 && spot.source < 7)
+            ++counts[spot.source];
+    }
+    return QString::number(visible.size()) + QStringLiteral(" spots  S:")
+        + QString::number(counts[SpotSource::SOTA]) + QStringLiteral(" P:")
+        + QString::number(counts[SpotSource::POTA]) + QStringLiteral(" W:")
+        + QString::number(counts[SpotSource::WWFF]) + QStringLiteral(" WB:")
+        + QString::number(counts[SpotSource::WWBOTA]) + QStringLiteral(" B:")
+        + QString::number(counts[SpotSource::BOTA]) + QStringLiteral(" DX:")
+        + QString::number(counts[SpotSource::DX]) + QStringLiteral(" G:")
+        + QString::number(counts[SpotSource::GMA]);
+}
+
+} // namespace TuiText

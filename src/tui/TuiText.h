@@ -1,0 +1,60 @@
+// The texts the terminal front end paints, built without curses so that they can be checked
+// on their own: the spot row, the column header, the title and status-bar parts, ages, bands.
+// Everything that came from outside passes terminalSafe before it reaches the screen, so no
+// control character (and with it no escape sequence) is ever written to the terminal.
+#pragma once
+
+#include "model/StationSpot.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace TuiText {
+
+// The text without control characters; tabs and line breaks become blanks.
+QString terminalSafe(const QString &text);
+
+// At most the first maxChars UTF-16 units of the text, shortened further to the last whole
+// character (a surrogate pair or a base letter with its combining marks is never split).
+QString cutToChars(const QString &text, int maxChars);
+
+// The terminal's nine bands from 160m to 6m; "??" outside them.
+QString bandName(double khz);
+
+// Seconds from spotTime to now; 0 for an invalid time.
+qint64 ageSecs(const QDateTime &spotTime, const QDateTime &nowUtc);
+// "59m", "1h5m"; a time in the future counts as 0m.
+QString rowAgeText(const QDateTime &spotTime, const QDateTime &nowUtc);
+// "59m ago", "1h5m ago".
+QString panelAgeText(const QDateTime &spotTime, const QDateTime &nowUtc);
+
+// "Heard", "Contacted", "Not Heard", or empty.
+QString statusText(int status);
+
+// The column header line of the list.
+QByteArray columnHeaderLine();
+// One list row, in UTF-8, with field widths counted in bytes of the UTF-8 text.
+QByteArray spotRowLine(const StationSpot &spot, bool selected, const QDateTime &nowUtc);
+
+struct SourceSwitches {
+    bool sota = true;
+    bool pota = true;
+    bool wwff = true;
+    bool wwbota = true;
+    bool bota = true;
+    bool gma = true;
+    bool dx = false;
+
+    // The switch of a source value 0 to 6; true for any other value.
+    bool isOn(int source) const;
+};
+
+// " SOTA:ON POTA:ON … DX:--", then "  [fetching…]" while a fetch is outstanding.
+QString titleRightText(const SourceSwitches &switches, bool fetching);
+
+// "<n> spots  S:… P:… W:… WB:… B:… DX:… G:…" over the visible spots.
+QString statusCentreText(const QList<StationSpot> &visible);
+
+} // namespace TuiText

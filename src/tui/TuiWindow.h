@@ -1,0 +1,127 @@
+// The terminal front end: owns its own spot table, the six programme fetchers, one DX cluster
+// client and an idle radio controller, reads part of the desktop's settings file and shares
+// the contact-status store and the daily contact logs with the desktop. Main thread only:
+// keys arrive through a notifier on standard input, painting happens on a 250 ms tick when
+// something changed. Failures are shown in the status bar; nothing goes to the console.
+#pragma once
+
+#include "desktop/records/ContactStatus.h"
+#include "model/StationSpot.h"
+#include "tui/TuiText.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class BotaSpotFetcher;
+class DxClusterFetcher;
+class GmaSpotFetcher;
+class HamlibController;
+class PotaSpotFetcher;
+class QSocketNotifier;
+class QTimer;
+class SotaSpotFetcher;
+class StationModel;
+class UpdateChecker;
+class WwbotaSpotFetcher;
+class WwffSpotFetcher;
+
+class TuiWindow : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TuiWindow)
+
+public:
+    static constexpr int kRedrawIntervalMs = 250;
+
+    explicit TuiWindow(QObject *parent = nullptr);
+    ~TuiWindow() override;
+
+    // Reads the settings and the stored marks, takes over the terminal and starts the feeds.
+    void start();
+
+    static QString sourceName(int source);
+
+private slots:
+    void onSpotsReady(QList<StationSpot> spots);
+    void onFetchError(QString error);
+    void onFetchStarted();
+    void onStdinReady();
+    void redraw();
+
+private:
+    // Start-up and the terminal.
+    void loadSettings();
+    void initCurses();
+    void endCurses();
+    void quit();
+    bool inputHasEnded() const;
+    void followTerminalSize();
+    QString dataDir() const;
+    QString contactStatusPath() const;
+
+    // Painting.
+    int listRows() const;
+    void drawTitleBar();
+    void drawColumnHeader();
+    void drawSpotRows();
+    void drawDetailPanel();
+    void drawStatusBar();
+    void drawRule(int row);
+    void blankRow(int row);
+    void showStatusMessage(const QString &text, int milliseconds);
+    void printClipped(int row, int column, int width, const QString &text);
+
+    // Keys, the visible list and the marks.
+    void handleKey(int key);
+    void handleSearchKey(int key);
+    void moveSelection(int step);
+    void refetch();
+    void rebuildVisibleList();
+    StationSpot selectedSpot() const;
+    void markSelected(int status);
+    void applyContactStatus();
+    void loadContactStatus();
+    void saveContactStatus();
+    void logContact(const StationSpot &spot);
+    void tuneSelected();
+
+    StationModel *model;
+    PotaSpotFetcher *potaFetcher;
+    SotaSpotFetcher *sotaFetcher;
+    WwffSpotFetcher *wwffFetcher;
+    WwbotaSpotFetcher *wwbotaFetcher;
+    BotaSpotFetcher *botaFetcher;
+    GmaSpotFetcher *gmaFetcher;
+    DxClusterFetcher *dxFetcher;
+    HamlibController *hamlibController;
+    UpdateChecker *updateChecker;
+    QSocketNotifier *stdinNotifier = nullptr;
+    QTimer *redrawTimer;
+
+    QString myCallsign;
+    int refreshIntervalSecs = 60;
+    int maxAgeMins = 30;
+    TuiText::SourceSwitches switches;
+    QString dxHost;
+    quint16 dxPort = 23;
+
+    QHash<QString, ContactStatus> contactStatus;
+    int selectedIndex = 0;
+    int scrollTop = 0;
+    QString searchText;
+    bool searchMode = false;
+    QString statusMessage;
+    QDateTime statusExpiry;
+    int pendingFetches = 0;
+    QDateTime lastFetch;
+    bool dirty = true;
+    bool escPending = false;
+    QList<StationSpot> visibleList;
+
+    bool m_cursesActive = false;
+    bool m_quitting = false;
+    int m_savedStderr = -1;
+};

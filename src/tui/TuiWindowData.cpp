@@ -1,0 +1,174 @@
+// The terminal front end's data: the settings it reads, the spots it is handed, the list it
+// shows, and the marks and contacts it stores. No curses here.
+#include "tui/TuiWindow.h"
+
+#include "desktop/records/ContactLog.h"
+#include "desktop/records/ContactStatusStore.h"
+#include "desktop/records/DataFiles.h"
+#include "model/StationModel.h"
+#include "tui/TuiSettings.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+QString TuiWindow::dataDir() const
+{
+    return DataFiles::dataDirPath();
+}
+
+QString TuiWindow::contactStatusPath() const
+{
+    return ContactStatusStore::filePath();
+}
+
+void TuiWindow::loadSettings()
+{
+    TuiSettings settings;
+    if (!TuiSettings::load(DataFiles::dataFilePath(QStringLiteral("settings.json")), settings))
+        return;
+    myCallsign = settings.myCallsign;
+    refreshIntervalSecs = settings.refreshIntervalSecs;
+    maxAgeMins = settings.maxAgeMins;
+    switches = settings.sources;
+    dxHost = settings.dxHost;
+    dxPort = settings.dxPort;
+}
+
+void TuiWindow::onSpotsReady(QList<StationSpot> spots)
+{
+    pendingFetches = std::max(pendingFetches - 1, 0);
+    model->mergeSpots(spots);
+    applyContactStatus();
+    lastFetch = QDateTime::currentDateTime();
+    rebuildVisibleList();
+    dirty = true;
+}
+
+void TuiWindow::onFetchError(QString error)
+{
+    pendingFetches = std::max(pendingFetches - 1, 0);
+    showStatusMessage(QStringLiteral("Fetch error: ") + error, 8000);
+}
+
+void TuiWindow::onFetchStarted()
+{
+    pendingFetches += 1;
+    showStatusMessage(QStringLiteral("Fetching spots…"), 3000);
+}
+
+void TuiWindow::applyContactStatus()
+{
+    if (contactStatus.isEmpty())
+        return;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const int rows = model->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const QString key = model->spotAt(row).key();
+        const auto entry = contactStatus.constFind(key);
+        if (entry != contactStatus.constEnd() && ContactStatusStore::isCurrent(*entry, now))
+            model->setStatusByKey(key, entry->status);
+    }
+}
+
+void TuiWindow::rebuildVisibleList()
+{
+    QString selectedKey;
+    if (selectedIndex >= 0 && selectedIndex < visibleList.size())
+        selectedKey = visibleList.at(selectedIndex).key();
+
+    visibleList.clear();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // In 64 bits, so that no setting can make the limit wrap.
+    const qint64 maxAgeSecs = qint64(maxAgeMins) * 60;
+    const int rows = model->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        StationSpot spot = model->spotAt(row);
+        if (!(spot.freqKhz > 0))
+            continue;
+        if (spot.comments.contains(QLatin1String("qrt"), Qt::CaseInsensitive))
+            continue;
+        if (!switches.isOn(spot.source))
+            continue;
+        if (maxAgeMins > 0 && spot.spotTime.isValid() && spot.spotTime.secsTo(now) > maxAgeSecs)
+            continue;
+        if (spot.status == SpotStatus::Contacted || spot.status == SpotStatus::NotHeard)
+            continue;
+        if (!searchText.isEmpty() && !spot.callsign.contains(searchText, Qt::CaseInsensitive)
+            && !spot.reference.contains(searchText, Qt::CaseInsensitive)
+            && !spot.referenceName.contains(searchText, Qt::CaseInsensitive))
+            continue;
+        visibleList.append(std::move(spot));
+    }
+
+    const int length = int(visibleList.size());
+    if (length == 0) {
+        selectedIndex = 0;
+        scrollTop = 0;
+        return;
+    }
+    int reselected = -1;
+    if (!selectedKey.isEmpty()) {
+        for (int i = 0; i < length; ++i) {
+            if (visibleList.at(i).key() == selectedKey) {
+                reselected = i;
+                break;
+            }
+        }
+    }
+    selectedIndex = reselected >= 0 ? reselected : std::clamp(selectedIndex, 0, length - 1);
+
+    const int rowsOnScreen = listRows();
+    int top = scrollTop;
+    if (selectedIndex < scrollTop)
+        top = selectedIndex;
+    else if (selectedIndex >= scrollTop + rowsOnScreen)
+        top = selectedIndex - rowsOnScreen + 1;
+    scrollTop = std::clamp(top, 0, std::max(length - rowsOnScreen, 0));
+}
+
+StationSpot TuiWindow::selectedSpot() const
+{
+    if (selectedIndex < 0 || selectedIndex >= visibleList.size())
+        return StationSpot();
+    return visibleList.at(selectedIndex);
+}
+
+void TuiWindow::markSelected(int status)
+{
+    if (visibleList.isEmpty())
+        return;
+    const StationSpot spot = selectedSpot();
+    ContactStatusStore::markStation(*model, contactStatus, spot, status,
+                                    QDateTime::currentDateTimeUtc(),
+                                    ContactStatusStore::Group::Ignore);
+    saveContactStatus();
+    if (status == SpotStatus::Contacted)
+        logContact(spot);
+    rebuildVisibleList();
+    dirty = true;
+}
+
+void TuiWindow::loadContactStatus()
+{
+    contactStatus = ContactStatusStore::load(contactStatusPath(), QDateTime::currentDateTimeUtc());
+}
+
+void TuiWindow::saveContactStatus()
+{
+    // Every entry held, however old: the age rule applies when the file is read again. A
+    // plain file in the data folder's place is left alone, and the save then fails.
+    if (!QDir().mkpath(dataDir()))
+        return;
+    ContactStatusStore::save(contactStatusPath(), contactStatus, QDateTime::currentDateTimeUtc(),
+                             ContactStatusStore::Keep::Everything);
+}
+
+void TuiWindow::logContact(const StationSpot &spot)
+{
+    if (!QDir().mkpath(dataDir()))
+        return;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    ContactLog::append(ContactLog::filePath(spot.source, now.date()),
+                       ContactLog::terminalRecord(spot, myCallsign, now));
+}

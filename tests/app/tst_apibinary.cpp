@@ -1,0 +1,62 @@
+// The real program, started offscreen with an empty home folder, serves the local API on its
+// default address: a client on 127.0.0.1:2103 is greeted and answered.
+#include "support/ApiTestClient.h"
+
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+class TestApiBinary : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void greetsOnTheDefaultPort();
+};
+
+void TestApiBinary::greetsOnTheDefaultPort()
+{
+    const QString binary =
+        qEnvironmentVariable("VARNEL_BINARY_DIR") + QStringLiteral("/src/app/varnel");
+    QVERIFY2(QFileInfo(binary).isExecutable(), qPrintable(binary));
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    QProcess varnel;
+    varnel.setProcessEnvironment(environment);
+    varnel.start(binary, {});
+    QVERIFY(varnel.waitForStarted(10000));
+
+    // The server listens once the window is built; until then the connection is refused.
+    ApiTestClient client;
+    QTRY_VERIFY_WITH_TIMEOUT(client.open(2103), 30000);
+    // The greeting comes first; the feeds' failed first fetches may announce the table after it.
+    const QList<QJsonObject> greeting = client.messages();
+    QVERIFY(greeting.size() >= 2);
+    QCOMPARE(greeting.at(0).value(QLatin1String("event")).toString(), QStringLiteral("hello"));
+    QCOMPARE(greeting.at(0).value(QLatin1String("data")).toObject().value(QLatin1String("port")).toInt(), 2103);
+    QCOMPARE(greeting.at(1).value(QLatin1String("event")).toString(), QStringLiteral("status"));
+    const QJsonObject config =
+        client.command(QStringLiteral("config.get")).value(QLatin1String("data")).toObject();
+    QCOMPARE(config.value(QLatin1String("wsHost")).toString(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(config.value(QLatin1String("wsPort")).toInt(), 2103);
+
+    QCOMPARE(::kill(pid_t(varnel.processId()), SIGTERM), 0);
+    QVERIFY(client.waitForDisconnected(30000));
+    QCOMPARE(client.closeCode(), QWebSocketProtocol::CloseCodeNormal);
+    // It may have finished while the client waited.
+    QVERIFY(varnel.state() == QProcess::NotRunning || varnel.waitForFinished(30000));
+    QCOMPARE(varnel.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(varnel.exitCode(), 0);
+    QCOMPARE(varnel.readAllStandardError(), QByteArray());
+}
+
+QTEST_GUILESS_MAIN(TestApiBinary)
+#include "tst_apibinary.moc"

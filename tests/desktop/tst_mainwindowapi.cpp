@@ -1,0 +1,533 @@
+// The local API against the real window: offscreen, in a temporary home, the server on a free
+// port named in the settings file. The spot pipeline, hamlib's dummy rig and a fake companion
+// program for the bridge raise the events; the commands move the window's own controls.
+#include "desktop/MainWindow.h"
+
+#include "api/WsServer.h"
+#include "desktop/records/SettingsFile.h"
+#include "model/SpotFilterProxyModel.h"
+#include "model/StationModel.h"
+#include "radio/KsClient.h"
+#include "sources/PotaSpotFetcher.h"
+#include "sources/SotaSpotFetcher.h"
+#include "support/ApiTestClient.h"
+#include "support/FakeCompanion.h"
+#include "support/OfflineNetwork.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+RigConfig dummyRig()
+{
+    RigConfig config;
+    config.rigModel = 1;
+    config.port = QStringLiteral("/dev/null");
+    return config;
+}
+
+StationSpot spot(int source, const QString &callsign, const QString &reference, double khz,
+                 const QString &mode = QStringLiteral("CW"))
+{
+    StationSpot s;
+    s.source = source;
+    s.callsign = callsign;
+    s.reference = reference;
+    s.freqKhz = khz;
+    s.mode = mode;
+    s.spotTime = QDateTime::currentDateTimeUtc().addSecs(-30);
+    return s;
+}
+
+QString canonical(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject dataOf(const QJsonObject &message)
+{
+    return message.value(QLatin1String("data")).toObject();
+}
+
+QTimer *pollTimerOf(SpotFetcher *fetcher)
+{
+    return fetcher->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+QJsonObject readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QJsonObject();
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QtMessageHandler g_previousHandler = nullptr;
+
+void dropSizeHintRemarks(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (text.contains(QLatin1String("propagateSizeHints")))
+        return;
+    g_previousHandler(type, context, text);
+}
+
+} // namespace
+
+class TestMainWindowApi : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startupListensAndSaysSo();
+    void portTakenIsSaid();
+    void disabledApiDoesNotListen();
+    void greetsWithTheWindowsState();
+    void spotBatchesReachClients();
+    void spotsGetFollowsTheFilter();
+    void radioEventsAndCommandsWithTheDummyRig();
+    void closingTheWindowSaysTheRadioIsGone();
+    void bridgeTakesTheRoutedCommands();
+    void configCommands();
+    void filterCommands();
+    void windowControlsRaiseNoEvent();
+
+private:
+    bool connectDummyRig();
+    void emitSpots(const QList<StationSpot> &spots);
+
+    std::unique_ptr<QTemporaryDir> home;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<ApiTestClient> client;
+    std::unique_ptr<FakeCompanion> companion;
+    quint16 apiPort = 0;
+};
+
+void TestMainWindowApi::initTestCase()
+{
+    g_previousHandler = qInstallMessageHandler(dropSizeHintRemarks);
+    QVERIFY(sendNetworkNowhere());
+}
+
+void TestMainWindowApi::init()
+{
+    home = std::make_unique<QTemporaryDir>();
+    QVERIFY(home->isValid());
+    qputenv("HOME", home->path().toLocal8Bit());
+    QVERIFY(QDir().mkpath(home->path() + QStringLiteral("/.varnel")));
+
+    apiPort = freePort();
+    const QString name = QTest::currentTestFunction();
+    QJsonObject settings{{QStringLiteral("wsPort"), int(apiPort)},
+                         {QStringLiteral("callsign"), QStringLiteral("N0CALL")}};
+    if (name == QLatin1String("disabledApiDoesNotListen"))
+        settings.insert(QStringLiteral("wsEnabled"), false);
+    QFile file(home->path() + QStringLiteral("/.varnel/settings.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(settings).toJson());
+    file.close();
+
+    window = std::make_unique<MainWindow>();
+    window->show();
+    QVERIFY(waitForFirstFetchFailures(window.get()));
+    window->statusBar()->clearMessage();
+    if (name != QLatin1String("disabledApiDoesNotListen")) {
+        client = std::make_unique<ApiTestClient>();
+        QVERIFY(client->open(apiPort));
+    }
+}
+
+void TestMainWindowApi::cleanup()
+{
+    client.reset();
+    window.reset();
+    companion.reset();
+    home.reset();
+}
+
+bool TestMainWindowApi::connectDummyRig()
+{
+    window->rigConfig = dummyRig();
+    window->connectRadio();
+    return QTest::qWaitFor([this] { return window->isRadioConnected(); }, 10000);
+}
+
+void TestMainWindowApi::emitSpots(const QList<StationSpot> &spots)
+{
+    emit window->findChild<PotaSpotFetcher *>()->spotsReady(spots);
+}
+
+void TestMainWindowApi::startupListensAndSaysSo()
+{
+    // A second window beside the first, on a port of its own: the message is there before
+    // the first fetches cover it.
+    const quint16 port = freePort();
+    QJsonObject settings = readFile(window->settingsFilePath());
+    settings.insert(QStringLiteral("wsPort"), int(port));
+    settings.insert(QStringLiteral("wsHost"), QStringLiteral("not-an-address"));
+    QFile file(window->settingsFilePath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(settings).toJson());
+    file.close();
+
+    MainWindow second;
+    QCOMPARE(second.statusBar()->currentMessage(),
+             QStringLiteral("WebSocket API listening on 127.0.0.1:%1").arg(port));
+    ApiTestClient other;
+    QVERIFY(other.open(port));
+    QCOMPARE(dataOf(other.events(QStringLiteral("hello")).first()).value(QLatin1String("port")).toInt(),
+             int(port));
+}
+
+void TestMainWindowApi::portTakenIsSaid()
+{
+    // The same settings again: the first window holds the port.
+    MainWindow second;
+    QCOMPARE(second.statusBar()->currentMessage(),
+             QStringLiteral("WebSocket API: failed to listen on port %1").arg(apiPort));
+    QCOMPARE(second.wsServer->port(), quint16(0));
+    // The first window's server is untouched.
+    QCOMPARE(client->command(QStringLiteral("version.get")).value(QLatin1String("ok")), QJsonValue(true));
+}
+
+void TestMainWindowApi::disabledApiDoesNotListen()
+{
+    QVERIFY(window->wsServer);
+    QVERIFY(!window->wsServer->isListening());
+    ApiTestClient refused;
+    QVERIFY(!refused.open(apiPort));
+}
+
+void TestMainWindowApi::greetsWithTheWindowsState()
+{
+    const QString hello =
+        QStringLiteral(R"({"app":"Varnel","port":%1,"version":"0.2.3-BETA"})").arg(apiPort);
+    const QString status = QStringLiteral(
+        R"({"callsign":"N0CALL","radio_connected":false,"radio_freq_khz":0,"radio_mode":"","total_spots":0,"visible_spots":0,"ws_clients":1,"ws_port":%1})")
+                               .arg(apiPort);
+    const QList<QJsonObject> messages = client->messages();
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(canonical(dataOf(messages.at(0))), hello);
+    QCOMPARE(canonical(dataOf(messages.at(1))), status);
+    const QJsonObject version = dataOf(client->command(QStringLiteral("version.get")));
+    QCOMPARE(version.value(QLatin1String("build_time")).toInteger(), qint64(1776702779));
+}
+
+void TestMainWindowApi::spotBatchesReachClients()
+{
+    emitSpots({spot(SpotSource::POTA, QStringLiteral("K1AAA"), QStringLiteral("US-0001"), 7032.5)});
+    QVERIFY(client->waitForEvent(QStringLiteral("spots.updated")));
+    const QJsonObject first = dataOf(client->lastEvent(QStringLiteral("spots.updated")));
+    QCOMPARE(first.value(QLatin1String("count")).toInt(), window->visibleSpotCount());
+    QCOMPARE(first.value(QLatin1String("spots")).toArray().size(), window->visibleSpotCount());
+
+    // A failed feed's empty batch still announces the table.
+    emitSpots({});
+    QVERIFY(client->waitForEvent(QStringLiteral("spots.updated"), 2));
+
+    // One event per DX spot, each with the whole visible list.
+    auto *dx = window->findChild<PotaSpotFetcher *>();
+    for (int i = 0; i < 3; ++i)
+        emit dx->spotsReady({spot(SpotSource::DX, QStringLiteral("JA%1XYZ").arg(i), QString(), 14020 + i)});
+    QVERIFY(client->waitForEvent(QStringLiteral("spots.updated"), 5));
+    const QJsonObject last = dataOf(client->lastEvent(QStringLiteral("spots.updated")));
+    const QJsonObject listed = dataOf(client->command(QStringLiteral("spots.get")));
+    QCOMPARE(canonical(listed), canonical(last));
+}
+
+void TestMainWindowApi::spotsGetFollowsTheFilter()
+{
+    emitSpots({spot(SpotSource::POTA, QStringLiteral("K1AAA"), QStringLiteral("US-0001"), 7032.5)});
+    emit window->findChild<PotaSpotFetcher *>()->spotsReady(
+        {spot(SpotSource::DX, QStringLiteral("JA1XYZ"), QString(), 14025.7)});
+    QCOMPARE(window->totalSpotCount(), 2);
+    // Hide DX through the proxy, as the DX source button does.
+    window->spotProxy->setSourceFilter(true, true, true, true, true, false, true);
+    QCOMPARE(window->visibleSpotCount(), 1);
+
+    const QJsonObject visible = dataOf(client->command(QStringLiteral("spots.get")));
+    QCOMPARE(visible.value(QLatin1String("count")).toInt(), 1);
+    QCOMPARE(visible.value(QLatin1String("spots")).toArray().at(0).toObject().value(QLatin1String("key")).toString(),
+             QStringLiteral("K1AAA|US-0001|7032"));
+    const QJsonObject all = dataOf(client->command(QStringLiteral("spots.get_all")));
+    QCOMPARE(all.value(QLatin1String("count")).toInt(), 2);
+    QStringList keys;
+    for (const QJsonValue &v : all.value(QLatin1String("spots")).toArray())
+        keys.append(v.toObject().value(QLatin1String("key")).toString());
+    keys.sort();
+    QCOMPARE(keys, QStringList({QStringLiteral("JA1XYZ||14025"), QStringLiteral("K1AAA|US-0001|7032")}));
+
+    const QJsonObject status = dataOf(client->command(QStringLiteral("status.get")));
+    QCOMPARE(status.value(QLatin1String("visible_spots")).toInt(), 1);
+    QCOMPARE(status.value(QLatin1String("total_spots")).toInt(), 2);
+}
+
+void TestMainWindowApi::radioEventsAndCommandsWithTheDummyRig()
+{
+    emitSpots({spot(SpotSource::POTA, QStringLiteral("K1AAA"), QStringLiteral("US-0001"), 7032.5)});
+    // No radio yet.
+    QCOMPARE(client->command(QStringLiteral("spot.tune"), {{QStringLiteral("key"), QStringLiteral("K1AAA|US-0001|7032")}})
+                 .value(QLatin1String("error")).toString(),
+             QStringLiteral("spot not found or radio not connected"));
+    QCOMPARE(client->command(QStringLiteral("radio.mode.set"), {{QStringLiteral("mode"), QStringLiteral("CW")}})
+                 .value(QLatin1String("error")).toString(),
+             QStringLiteral("radio not connected"));
+
+    QVERIFY(connectDummyRig());
+    QVERIFY(client->waitForEvent(QStringLiteral("radio.connected")));
+    // The last values known before the connection: none.
+    QCOMPARE(canonical(dataOf(client->lastEvent(QStringLiteral("radio.connected")))),
+             QStringLiteral("{\"freq_khz\":0,\"mode\":\"\"}"));
+    // Every poll reports, about twice a second; the dummy rig starts at 145 MHz FM.
+    QVERIFY(client->waitForEvent(QStringLiteral("radio.frequency"), 2));
+    QCOMPARE(dataOf(client->lastEvent(QStringLiteral("radio.frequency"))).value(QLatin1String("freq_khz")).toDouble(),
+             145000.0);
+
+    QCOMPARE(client->command(QStringLiteral("spot.tune"), {{QStringLiteral("key"), QStringLiteral("k1aaa|US-0001|7032")}})
+                 .value(QLatin1String("error")).toString(),
+             QStringLiteral("spot not found or radio not connected"));
+    QCOMPARE(client->command(QStringLiteral("spot.tune"), {{QStringLiteral("key"), QStringLiteral("K1AAA|US-0001|7032")}})
+                 .value(QLatin1String("ok")),
+             QJsonValue(true));
+    QVERIFY(client->waitUntil([this] {
+        const QJsonObject d = dataOf(client->lastEvent(QStringLiteral("radio.frequency")));
+        return d.value(QLatin1String("freq_khz")).toDouble() == 7032.5
+            && d.value(QLatin1String("mode")).toString() == QLatin1String("CW");
+    }));
+
+    const QJsonObject set = client->command(QStringLiteral("radio.frequency.set"), {{QStringLiteral("freq_khz"), 14061.25}});
+    QCOMPARE(canonical(dataOf(set)), QStringLiteral("{\"freq_khz\":14061.25}"));
+    QVERIFY(client->waitUntil([this] {
+        return dataOf(client->lastEvent(QStringLiteral("radio.frequency"))).value(QLatin1String("freq_khz")).toDouble()
+            == 14061.25;
+    }));
+    // Never 0 Hz to the radio.
+    QCOMPARE(client->command(QStringLiteral("radio.frequency.set"), {{QStringLiteral("freq_khz"), QStringLiteral("14000")}})
+                 .value(QLatin1String("error")).toString(),
+             QStringLiteral("freq_khz must be above 0"));
+
+    // A mode change re-tunes where the radio is.
+    QCOMPARE(client->command(QStringLiteral("radio.mode.set"), {{QStringLiteral("mode"), QStringLiteral("USB")}})
+                 .value(QLatin1String("ok")),
+             QJsonValue(true));
+    QVERIFY(client->waitUntil([this] {
+        const QJsonObject d = dataOf(client->lastEvent(QStringLiteral("radio.frequency")));
+        return d.value(QLatin1String("mode")).toString() == QLatin1String("USB")
+            && d.value(QLatin1String("freq_khz")).toDouble() == 14061.25;
+    }));
+    const QJsonObject radio = dataOf(client->command(QStringLiteral("radio.get")));
+    QCOMPARE(radio.value(QLatin1String("connected")), QJsonValue(true));
+
+    QCOMPARE(client->command(QStringLiteral("radio.disconnect")).value(QLatin1String("ok")), QJsonValue(true));
+    QVERIFY(client->waitForEvent(QStringLiteral("radio.disconnected")));
+    // The last values stay known.
+    const QJsonObject status = dataOf(client->command(QStringLiteral("status.get")));
+    QCOMPARE(status.value(QLatin1String("radio_connected")), QJsonValue(false));
+    QCOMPARE(status.value(QLatin1String("radio_freq_khz")).toDouble(), 14061.25);
+    QCOMPARE(status.value(QLatin1String("radio_mode")).toString(), QStringLiteral("USB"));
+
+    // Connecting again: "radio.connected" carries them.
+    QCOMPARE(client->command(QStringLiteral("radio.connect")).value(QLatin1String("ok")), QJsonValue(true));
+    QVERIFY(client->waitForEvent(QStringLiteral("radio.connected"), 2));
+    QCOMPARE(canonical(dataOf(client->lastEvent(QStringLiteral("radio.connected")))),
+             QStringLiteral("{\"freq_khz\":14061.25,\"mode\":\"USB\"}"));
+}
+
+void TestMainWindowApi::closingTheWindowSaysTheRadioIsGone()
+{
+    QVERIFY(connectDummyRig());
+    QVERIFY(client->waitForEvent(QStringLiteral("radio.connected")));
+    window.reset();
+    QVERIFY(client->waitForDisconnected());
+    QCOMPARE(client->closeCode(), QWebSocketProtocol::CloseCodeNormal);
+    QCOMPARE(client->eventNames().last(), QStringLiteral("radio.disconnected"));
+}
+
+void TestMainWindowApi::bridgeTakesTheRoutedCommands()
+{
+    emitSpots({spot(SpotSource::POTA, QStringLiteral("K1AAA"), QStringLiteral("US-0001"), 7032.5)});
+    companion = std::make_unique<FakeCompanion>();
+    QVERIFY(companion->listen());
+    window->ksEnabled = true;
+    window->ksPort = companion->port();
+    window->ksClient->setEndpoint(window->ksHost, quint16(window->ksPort));
+    window->ksClient->setEnabled(true);
+    QVERIFY(client->waitForEvent(QStringLiteral("ks.connected")));
+    const QString linked = QStringLiteral("{\"host\":\"127.0.0.1\",\"port\":%1}").arg(companion->port());
+    QCOMPARE(canonical(dataOf(client->lastEvent(QStringLiteral("ks.connected")))), linked);
+    QVERIFY(QTest::qWaitFor([this] { return !companion->messages().isEmpty(); }, 5000));
+    companion->clearMessages();
+
+    // Only the bridge: tuning a spot goes there, the commands that need hamlib refuse.
+    QCOMPARE(client->command(QStringLiteral("spot.tune"), {{QStringLiteral("key"), QStringLiteral("K1AAA|US-0001|7032")}})
+                 .value(QLatin1String("ok")),
+             QJsonValue(true));
+    QCOMPARE(client->command(QStringLiteral("radio.frequency.set"), {{QStringLiteral("freq_khz"), 7000}})
+                 .value(QLatin1String("error")).toString(),
+             QStringLiteral("radio not connected"));
+    QCOMPARE(client->command(QStringLiteral("radio.mode.set"), {{QStringLiteral("mode"), QStringLiteral("CW")}})
+                 .value(QLatin1String("error")).toString(),
+             QStringLiteral("radio not connected"));
+    // Handed on as given; the companion does its own clamping.
+    client->command(QStringLiteral("radio.volume.set"), {{QStringLiteral("volume"), 150}});
+    client->command(QStringLiteral("radio.tune"));
+    QVERIFY(QTest::qWaitFor([this] { return companion->commandNames().size() >= 3; }, 5000));
+    QCOMPARE(companion->commandNames(),
+             QStringList({QStringLiteral("link.tune"), QStringLiteral("radio.volume.set"), QStringLiteral("radio.tune")}));
+    QCOMPARE(companion->messages().at(1).value(QLatin1String("data")).toObject().value(QLatin1String("volume")).toInt(),
+             150);
+
+    companion->sendRadioFrequency(21074, QStringLiteral("USB"));
+    QVERIFY(client->waitForEvent(QStringLiteral("radio.frequency")));
+    QCOMPARE(canonical(dataOf(client->lastEvent(QStringLiteral("radio.frequency")))),
+             QStringLiteral("{\"freq_khz\":21074,\"mode\":\"USB\"}"));
+    // A linked bridge is not a hamlib connection.
+    QCOMPARE(dataOf(client->command(QStringLiteral("status.get"))).value(QLatin1String("radio_connected")),
+             QJsonValue(false));
+
+    companion->closeClients();
+    QVERIFY(client->waitForEvent(QStringLiteral("ks.disconnected")));
+}
+
+void TestMainWindowApi::configCommands()
+{
+    const QJsonObject config = dataOf(client->command(QStringLiteral("config.get")));
+    const QString expected = QStringLiteral(
+        R"({"callsign":"N0CALL","maxAgeMins":30,"refreshIntervalSecs":60,"sotaRef":"","wsEnabled":true,"wsHost":"127.0.0.1","wsPort":%1})")
+                                 .arg(apiPort);
+    QCOMPARE(canonical(config), expected);
+
+    struct Case {
+        QJsonObject data;
+        int maxAge;
+        int interval;
+    };
+    const Case cases[] = {
+        {{{QStringLiteral("refreshIntervalSecs"), 10}}, 30, 60},
+        {{{QStringLiteral("refreshIntervalSecs"), 100000}}, 30, 100000},
+        // Beyond what the poll timer can count: the largest that fits.
+        {{{QStringLiteral("refreshIntervalSecs"), 99999999}}, 30, 2147483},
+        {{{QStringLiteral("maxAgeMins"), 0}}, 1, 2147483},
+        {{{QStringLiteral("maxAgeMins"), 1000}}, 720, 2147483},
+        {{{QStringLiteral("maxAgeMins"), QStringLiteral("45")}, {QStringLiteral("refreshIntervalSecs"), 120}}, 1, 120},
+        // Only the two members above can change.
+        {{{QStringLiteral("wsPort"), 4000}, {QStringLiteral("callsign"), QStringLiteral("X1X")},
+          {QStringLiteral("wsHost"), QStringLiteral("0.0.0.0")}, {QStringLiteral("wsEnabled"), false}}, 1, 120},
+        {{}, 1, 120},
+    };
+    int events = 0;
+    for (const Case &c : cases) {
+        QCOMPARE(client->command(QStringLiteral("config.set"), c.data).value(QLatin1String("ok")), QJsonValue(true));
+        QVERIFY(client->waitForEvent(QStringLiteral("config.changed"), ++events));
+        const QJsonObject changed = dataOf(client->lastEvent(QStringLiteral("config.changed")));
+        QCOMPARE(changed.value(QLatin1String("maxAgeMins")).toInt(), c.maxAge);
+        QCOMPARE(changed.value(QLatin1String("refreshIntervalSecs")).toInt(), c.interval);
+        QCOMPARE(window->maxAgeMins, c.maxAge);
+        QCOMPARE(window->refreshIntervalSecs, c.interval);
+        // The ticked feeds poll at the new interval.
+        QTimer *potaPoll = pollTimerOf(window->potaFetcher);
+        QVERIFY(potaPoll->isActive());
+        QCOMPARE(qint64(potaPoll->interval()), qint64(c.interval) * 1000);
+        QCOMPARE(window->wsPort, int(apiPort));
+        QCOMPARE(window->myCallsign, QStringLiteral("N0CALL"));
+        QCOMPARE(window->wsHost, QStringLiteral("127.0.0.1"));
+        QVERIFY(window->wsEnabled);
+        // Saved before the reply.
+        QCOMPARE(readFile(window->settingsFilePath()).value(QLatin1String("maxAgeMins")).toInt(), c.maxAge);
+    }
+    // The proxy took the age limit: a spot five minutes old is hidden now.
+    StationSpot older = spot(SpotSource::POTA, QStringLiteral("K2BBB"), QStringLiteral("US-0002"), 7040);
+    older.spotTime = QDateTime::currentDateTimeUtc().addSecs(-300);
+    emitSpots({older});
+    QCOMPARE(window->totalSpotCount(), 1);
+    QCOMPARE(window->visibleSpotCount(), 0);
+    // The filter object shows the same age limit, and no filter event was sent.
+    QCOMPARE(dataOf(client->command(QStringLiteral("filter.get"))).value(QLatin1String("max_age_mins")).toInt(), 1);
+    QVERIFY(client->events(QStringLiteral("filter.changed")).isEmpty());
+    // The API still listens where it did.
+    QCOMPARE(window->wsServer->port(), apiPort);
+}
+
+void TestMainWindowApi::filterCommands()
+{
+    const QJsonObject initial = dataOf(client->command(QStringLiteral("filter.get")));
+    QCOMPARE(initial.size(), 14);
+    QCOMPARE(initial.value(QLatin1String("status_mode")).toInt(),
+             window->statusCombo->currentData().toInt());
+
+    QJsonObject change{{QStringLiteral("dx"), true},
+                       {QStringLiteral("sota"), false},
+                       {QStringLiteral("mode_cw"), false},
+                       {QStringLiteral("status_mode"), 2},
+                       {QStringLiteral("max_age_mins"), 1000},
+                       {QStringLiteral("search"), QStringLiteral("K1")},
+                       {QStringLiteral("band_20m"), false}};
+    QCOMPARE(client->command(QStringLiteral("filter.set"), change).value(QLatin1String("ok")), QJsonValue(true));
+    QVERIFY(client->waitForEvent(QStringLiteral("filter.changed")));
+    QVERIFY(window->dxButton->isChecked());
+    QVERIFY(!window->sotaButton->isChecked());
+    // The feeds follow the buttons, as after a click.
+    QVERIFY(!pollTimerOf(window->sotaFetcher)->isActive());
+    QVERIFY(pollTimerOf(window->potaFetcher)->isActive());
+    QVERIFY(!window->cwButton->isChecked());
+    QCOMPARE(window->statusCombo->currentText(), QStringLiteral("Contacted"));
+    QCOMPARE(window->maxAgeMins, 720);
+    QCOMPARE(window->searchEdit->text(), QStringLiteral("K1"));
+
+    const QJsonObject changed = dataOf(client->lastEvent(QStringLiteral("filter.changed")));
+    QVERIFY(!changed.contains(QLatin1String("search")));
+    QCOMPARE(changed.value(QLatin1String("dx")), QJsonValue(true));
+    QCOMPARE(changed.value(QLatin1String("sota")), QJsonValue(false));
+    QCOMPARE(changed.value(QLatin1String("mode_cw")), QJsonValue(false));
+    QCOMPARE(changed.value(QLatin1String("status_mode")).toInt(), 2);
+    QCOMPARE(changed.value(QLatin1String("max_age_mins")).toInt(), 720);
+    QCOMPARE(canonical(changed), canonical(dataOf(client->command(QStringLiteral("filter.get")))));
+    QCOMPARE(readFile(window->settingsFilePath()).value(QLatin1String("maxAgeMins")).toInt(), 720);
+
+    // A status value no item carries changes nothing; a search that is no text clears it.
+    client->command(QStringLiteral("filter.set"),
+                    {{QStringLiteral("status_mode"), 0}, {QStringLiteral("search"), 5}});
+    QVERIFY(client->waitForEvent(QStringLiteral("filter.changed"), 2));
+    QCOMPARE(window->statusCombo->currentText(), QStringLiteral("Contacted"));
+    QCOMPARE(window->searchEdit->text(), QString());
+    // An empty change is announced all the same.
+    client->command(QStringLiteral("filter.set"));
+    QVERIFY(client->waitForEvent(QStringLiteral("filter.changed"), 3));
+    QVERIFY(client->events(QStringLiteral("config.changed")).isEmpty());
+}
+
+void TestMainWindowApi::windowControlsRaiseNoEvent()
+{
+    window->dxButton->click();
+    window->statusCombo->setCurrentIndex(1);
+    window->searchEdit->setText(QStringLiteral("W1"));
+    // Everything sent before the reply has arrived with it.
+    client->command(QStringLiteral("version.get"));
+    QVERIFY(client->events(QStringLiteral("filter.changed")).isEmpty());
+    QVERIFY(client->events(QStringLiteral("config.changed")).isEmpty());
+}
+
+QTEST_MAIN(TestMainWindowApi)
+#include "tst_mainwindowapi.moc"

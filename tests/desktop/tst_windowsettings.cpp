@@ -1,0 +1,437 @@
+// The window and its settings file in a temporary home: a first start writes the file and a
+// second start reads it back unchanged; a stored file reaches the widgets, the proxy, the
+// model and the members in load order; unusable files and a plain file in place of the data
+// folder are moved aside with their bytes kept; a failed write is said once.
+#include "desktop/MainWindow.h"
+
+#include "desktop/records/DataFiles.h"
+#include "desktop/records/SettingsFile.h"
+#include "model/SpotFilterProxyModel.h"
+#include "model/StationModel.h"
+#include "sources/DxClusterFetcher.h"
+#include "support/OfflineNetwork.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QJsonObject readObject(const QString &path)
+{
+    return QJsonDocument::fromJson(readAll(path)).object();
+}
+
+StationSpot spotAt(double khz, const QString &callsign, const QString &reference = QString())
+{
+    StationSpot spot;
+    spot.source = SpotSource::POTA;
+    spot.callsign = callsign;
+    spot.reference = reference.isEmpty() ? QStringLiteral("US-0001") : reference;
+    spot.freqKhz = khz;
+    spot.mode = QStringLiteral("CW");
+    spot.spotTime = QDateTime::currentDateTimeUtc().addSecs(-60);
+    return spot;
+}
+
+QStringList shownCallsigns(const SpotFilterProxyModel *proxy)
+{
+    QStringList callsigns;
+    for (int row = 0; row < proxy->rowCount(); ++row)
+        callsigns.append(proxy->index(row, StationModel::ColCallsign).data().toString());
+    callsigns.sort();
+    return callsigns;
+}
+
+} // namespace
+
+class TestWindowSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void firstStartWritesFileThatSecondStartKeeps();
+    void storedFileReachesWindow();
+    void locationOffLeavesCoordinatesOut();
+    void bandListsAsStored_data();
+    void bandListsAsStored();
+    void legacyClusterRewrittenAndUnknownKeysDropped();
+    void unusableFileMovedAside_data();
+    void unusableFileMovedAside();
+    void plainFileInPlaceOfDataFolder();
+    void saveDuringLoadWritesNothing();
+    void closeAlwaysWrites();
+    void failedWriteSaidOnce();
+
+private:
+    QString settingsPath() const { return DataFiles::dataFilePath(QStringLiteral("settings.json")); }
+    void writeSettings(const QByteArray &bytes);
+    void writeSettings(const QJsonObject &object);
+    void start();
+    QStringList messagesAfterStart();
+
+    std::unique_ptr<QTemporaryDir> home;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<QSignalSpy> messages;
+};
+
+void TestWindowSettings::initTestCase()
+{
+    QVERIFY(sendNetworkNowhere());
+}
+
+void TestWindowSettings::init()
+{
+    home = std::make_unique<QTemporaryDir>();
+    QVERIFY(home->isValid());
+    qputenv("HOME", home->path().toLocal8Bit());
+}
+
+void TestWindowSettings::cleanup()
+{
+    messages.reset();
+    window.reset();
+    home.reset();
+}
+
+void TestWindowSettings::writeSettings(const QByteArray &bytes)
+{
+    QVERIFY(QDir().mkpath(DataFiles::dataDirPath()));
+    QVERIFY(DataFiles::writeFileAtomically(settingsPath(), bytes));
+}
+
+void TestWindowSettings::writeSettings(const QJsonObject &object)
+{
+    writeSettings(QJsonDocument(object).toJson());
+}
+
+void TestWindowSettings::start()
+{
+    window = std::make_unique<MainWindow>();
+    messages = std::make_unique<QSignalSpy>(window->statusBar(), &QStatusBar::messageChanged);
+}
+
+// Every status-bar text shown from the start until the queued notes have had their turn.
+QStringList TestWindowSettings::messagesAfterStart()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QStringList texts;
+    for (const QList<QVariant> &arguments : std::as_const(*messages))
+        texts.append(arguments.at(0).toString());
+    return texts;
+}
+
+void TestWindowSettings::firstStartWritesFileThatSecondStartKeeps()
+{
+    start();
+    QVERIFY(QFileInfo(settingsPath()).isFile());
+    // The default cluster is there from the first start, so ticking DX connects somewhere.
+    QCOMPARE(window->dxClusters, QList<DxClusterEntry>{DxClusterEntry::defaultEntry()});
+    QCOMPARE(readObject(settingsPath()).value(QStringLiteral("dxClusters")).toArray().size(), 1);
+    QCOMPARE(window->size(), QSize(1200, 680));
+    QList<QByteArray> files;
+    for (int run = 0; run < 3; ++run) {
+        if (run > 0)
+            start();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->close();
+        window.reset();
+        files.append(readAll(settingsPath()));
+    }
+    // Qt places a window restored on its first showing by its frame, so the first start's
+    // geometry moves once; everything else reads back unchanged from the first start on.
+    QJsonObject first = QJsonDocument::fromJson(files.at(0)).object();
+    QJsonObject second = QJsonDocument::fromJson(files.at(1)).object();
+    first.remove(QStringLiteral("windowGeometry"));
+    second.remove(QStringLiteral("windowGeometry"));
+    QCOMPARE(second, first);
+    QCOMPARE(files.at(2), files.at(1));
+}
+
+void TestWindowSettings::storedFileReachesWindow()
+{
+    QJsonObject object{
+        {"callsign", "G4ABC"},
+        {"sotaRef", "G/LD-001"},
+        {"maxAgeMins", 45},
+        {"refreshIntervalSecs", 300},
+        {"hasUserLocation", true},
+        {"latitude", 51.5},
+        {"longitude", -0.12},
+        {"hamlib", QJsonObject{{"rigModel", 3073}, {"port", "/dev/ttyUSB9"}}},
+        {"sources", QJsonObject{{"wwff", false}, {"gma", false}}},
+        {"dxClusters", QJsonArray{QJsonObject{{"host", " 127.0.0.1 "}, {"port", 1}}}},
+        {"modes", QJsonObject{{"fm", false}}},
+        {"statusFilter", 3},
+        {"sortColumn", 1},
+        {"sortOrder", 0},
+        {"disabledBands", QJsonArray{"20m", "40m"}},
+        {"potaPrograms", QJsonArray{"US"}},
+        {"watchCallsigns", QJsonArray{"k1abc"}},
+        {"watchReferences", QJsonArray{"us-0001"}},
+        {"wsEnabled", false},
+        {"wsPort", 4000},
+        {"wsHost", ""},
+        {"ksEnabled", false},
+        {"ksHost", "10.0.0.2"},
+        {"ksPort", 4001},
+        {"autoAtu", true},
+    };
+    writeSettings(object);
+    start();
+
+    QCOMPARE(window->callsign(), QStringLiteral("G4ABC"));
+    QCOMPARE(window->callsignLabel->text(), QStringLiteral("DE: G4ABC"));
+    QCOMPARE(window->sotaRef, QStringLiteral("G/LD-001"));
+    QCOMPARE(window->maxAgeMins, 45);
+    QCOMPARE(window->refreshIntervalSecs, 300);
+    QCOMPARE(window->rigConfig.rigModel, 3073);
+    QCOMPARE(window->rigConfig.port, QStringLiteral("/dev/ttyUSB9"));
+    QCOMPARE(window->rigConfig.baudRate, 9600);
+    QVERIFY(!window->wwffButton->isChecked());
+    QVERIFY(!window->gmaButton->isChecked());
+    QVERIFY(window->sotaButton->isChecked());
+    QVERIFY(!window->dxButton->isChecked());
+    QCOMPARE(window->dxClusters,
+             (QList<DxClusterEntry>{DxClusterEntry{QStringLiteral("127.0.0.1"), 1}}));
+    QVERIFY(!window->fmButton->isChecked());
+    QVERIFY(window->ssbButton->isChecked());
+    QCOMPARE(window->statusCombo->currentIndex(), 3);
+    QCOMPARE(window->statusCombo->currentText(), QStringLiteral("Contacted"));
+    QCOMPARE(window->spotTable->horizontalHeader()->sortIndicatorSection(), 1);
+    QCOMPARE(window->spotTable->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    QVERIFY(!window->bandButtons.at(5)->isChecked()); // 20m
+    QVERIFY(!window->bandButtons.at(3)->isChecked()); // 40m
+    QVERIFY(window->bandButtons.at(4)->isChecked());  // 30m
+    QCOMPARE(window->programsButton->text(), QStringLiteral("Programs… ●"));
+    QCOMPARE(window->watchCallsigns, QStringList{"k1abc"});
+    QCOMPARE(window->watchReferences, QStringList{"us-0001"});
+    QVERIFY(!window->wsEnabled);
+    QCOMPARE(window->wsPort, 4000);
+    QCOMPARE(window->wsHost, QString());
+    QCOMPARE(window->ksHost, QStringLiteral("10.0.0.2"));
+    QCOMPARE(window->ksPort, 4001);
+    QVERIFY(window->autoAtu);
+    QVERIFY(window->autoAtuCheck->isChecked());
+    // Columns 8 and 9 show with a home location.
+    QVERIFY(!window->spotTable->isColumnHidden(StationModel::ColDistance));
+    QVERIFY(!window->spotTable->isColumnHidden(StationModel::ColBearing));
+    QCOMPARE(window->latitude, 51.5);
+    QCOMPARE(window->longitude, -0.12);
+
+    // The proxy got the bands, programmes and status: only a contacted 30m spot in a US park.
+    StationSpot shown = spotAt(10110, QStringLiteral("K1SHOW"), QStringLiteral("US-0001"));
+    StationSpot otherBand = spotAt(14060, QStringLiteral("K1BAND"), QStringLiteral("US-0002"));
+    StationSpot otherProgram = spotAt(10112, QStringLiteral("VE1PROG"), QStringLiteral("VE-0001"));
+    StationSpot notContacted = spotAt(10114, QStringLiteral("K1NOTC"), QStringLiteral("US-0003"));
+    window->stationModel->mergeSpots({shown, otherBand, otherProgram, notContacted});
+    for (const StationSpot &spot : {shown, otherBand, otherProgram})
+        window->stationModel->setStatusByKey(spot.key(), SpotStatus::Contacted);
+    QCOMPARE(shownCallsigns(window->spotProxy), QStringList{"K1SHOW"});
+
+    // The load itself saved nothing in between; the file now is the window's state.
+    QCOMPARE(readAll(settingsPath()), SettingsFile::toBytes(window->currentSettings()));
+    QCOMPARE(readObject(settingsPath()).value(QStringLiteral("disabledBands")).toArray(),
+             (QJsonArray{"40m", "20m"}));
+}
+
+void TestWindowSettings::locationOffLeavesCoordinatesOut()
+{
+    writeSettings(QJsonObject{{"hasUserLocation", false}, {"latitude", 51.5}, {"longitude", 1.0}});
+    start();
+    QCOMPARE(window->latitude, 0.0);
+    QCOMPARE(window->longitude, 0.0);
+    QVERIFY(window->spotTable->isColumnHidden(StationModel::ColDistance));
+    QVERIFY(window->spotTable->isColumnHidden(StationModel::ColBearing));
+    const QJsonObject saved = readObject(settingsPath());
+    QCOMPARE(saved.value(QStringLiteral("latitude")).toDouble(-1), 0.0);
+    QCOMPARE(saved.value(QStringLiteral("longitude")).toDouble(-1), 0.0);
+}
+
+void TestWindowSettings::bandListsAsStored_data()
+{
+    QTest::addColumn<QJsonValue>("disabledBands");
+    QTest::addColumn<int>("tickedButtons");
+    QTest::addColumn<QStringList>("shown");
+
+    // Spots on 20m, 40m and 5000 kHz (in no band).
+    const QStringList all{"K1BAND20", "K1BAND40", "K1NOBAND"};
+    QTest::newRow("none stored: no band test") << QJsonValue(QJsonArray()) << 13 << all;
+    QTest::newRow("missing: no band test") << QJsonValue() << 13 << all;
+    QTest::newRow("20m off") << QJsonValue(QJsonArray{"20m"}) << 12 << QStringList{"K1BAND40"};
+    // An unknown spelling ticks every button yet hands the proxy all thirteen names, so a
+    // spot outside every band is hidden.
+    QTest::newRow("20M unknown") << QJsonValue(QJsonArray{"20M"}) << 13
+                                 << QStringList{"K1BAND20", "K1BAND40"};
+}
+
+void TestWindowSettings::bandListsAsStored()
+{
+    QFETCH(QJsonValue, disabledBands);
+    QFETCH(int, tickedButtons);
+    QFETCH(QStringList, shown);
+
+    QJsonObject object{{"statusFilter", 1}};
+    if (!disabledBands.isUndefined())
+        object.insert(QStringLiteral("disabledBands"), disabledBands);
+    writeSettings(object);
+    start();
+    int ticked = 0;
+    for (QPushButton *button : std::as_const(window->bandButtons))
+        ticked += button->isChecked() ? 1 : 0;
+    QCOMPARE(ticked, tickedButtons);
+    window->stationModel->mergeSpots({spotAt(14060, QStringLiteral("K1BAND20")),
+                                      spotAt(7030, QStringLiteral("K1BAND40"), QStringLiteral("US-0002")),
+                                      spotAt(5000, QStringLiteral("K1NOBAND"), QStringLiteral("US-0003"))});
+    QCOMPARE(shownCallsigns(window->spotProxy), shown);
+}
+
+void TestWindowSettings::legacyClusterRewrittenAndUnknownKeysDropped()
+{
+    writeSettings(QJsonObject{{"dxClusters", QJsonArray()},
+                              {"dxcluster", QJsonObject{{"host", "old.example"}, {"port", 7300}}},
+                              {"someFutureKey", 5}});
+    start();
+    QCOMPARE(window->dxClusters,
+             (QList<DxClusterEntry>{DxClusterEntry{QStringLiteral("old.example"), 7300}}));
+    const QJsonObject saved = readObject(settingsPath());
+    QVERIFY(!saved.contains(QStringLiteral("dxcluster")));
+    QVERIFY(!saved.contains(QStringLiteral("someFutureKey")));
+    QCOMPARE(saved.value(QStringLiteral("dxClusters")).toArray(),
+             (QJsonArray{QJsonObject{{"host", "old.example"}, {"port", 7300}}}));
+}
+
+void TestWindowSettings::unusableFileMovedAside_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("folder");
+
+    QTest::newRow("torn write") << QByteArray("{\n    \"callsign\": \"G4A") << false;
+    QTest::newRow("array") << QByteArray("[1, 2]\n") << false;
+    QTest::newRow("binary junk") << QByteArray("\x00\xff\xfe junk", 9) << false;
+    QTest::newRow("folder in its place") << QByteArray("inside") << true;
+}
+
+void TestWindowSettings::unusableFileMovedAside()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, folder);
+
+    if (folder) {
+        QVERIFY(QDir().mkpath(settingsPath()));
+        QVERIFY(DataFiles::writeFileAtomically(settingsPath() + QStringLiteral("/note"), bytes));
+    } else {
+        writeSettings(bytes);
+    }
+    start();
+
+    const QStringList aside = QDir(DataFiles::dataDirPath())
+                                  .entryList({QStringLiteral("settings.json.bad-*")},
+                                             QDir::AllEntries | QDir::NoDotAndDotDot);
+    QCOMPARE(aside.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^settings\\.json\\.bad-\\d{8}T\\d{6}Z$"))
+                 .match(aside.first())
+                 .hasMatch(),
+             qPrintable(aside.first()));
+    const QString movedTo = DataFiles::dataFilePath(aside.first());
+    QCOMPARE(readAll(folder ? movedTo + QStringLiteral("/note") : movedTo), bytes);
+
+    // Defaults are in use and written as a proper file.
+    QVERIFY(QFileInfo(settingsPath()).isFile());
+    QCOMPARE(readAll(settingsPath()), SettingsFile::toBytes(window->currentSettings()));
+    QCOMPARE(window->dxClusters, QList<DxClusterEntry>{DxClusterEntry::defaultEntry()});
+
+    const QStringList texts = messagesAfterStart();
+    const auto note = std::find_if(texts.cbegin(), texts.cend(), [&](const QString &text) {
+        return text.startsWith(QStringLiteral("Settings file was unusable ("))
+               && text.endsWith(QStringLiteral(") — kept as ") + movedTo
+                                + QStringLiteral(", defaults in use"));
+    });
+    QVERIFY2(note != texts.cend(), qPrintable(texts.join(QLatin1Char('\n'))));
+    // Shown after the first fetches announced themselves, not under them.
+    const qsizetype fetchStart = texts.indexOf(QStringLiteral("Consulting the celestial registry…"));
+    QVERIFY(fetchStart >= 0);
+    QVERIFY(note - texts.cbegin() > fetchStart);
+}
+
+void TestWindowSettings::plainFileInPlaceOfDataFolder()
+{
+    QVERIFY(DataFiles::writeFileAtomically(DataFiles::dataDirPath(), "someone's file"));
+    start();
+    QVERIFY(QFileInfo(DataFiles::dataDirPath()).isDir());
+    QVERIFY(QFileInfo(settingsPath()).isFile());
+    const QStringList aside =
+        QDir(home->path()).entryList({QStringLiteral(".varnel.bak-*")}, QDir::Files | QDir::Hidden);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(readAll(home->filePath(aside.first())), QByteArray("someone's file"));
+}
+
+void TestWindowSettings::saveDuringLoadWritesNothing()
+{
+    start();
+    QVERIFY(QFile::remove(settingsPath()));
+    window->loadingSettings = true;
+    window->saveSettings();
+    // The Auto ATU box and the filter handlers save through the same door.
+    window->autoAtuCheck->setChecked(true);
+    QVERIFY(!QFileInfo::exists(settingsPath()));
+    window->loadingSettings = false;
+    window->saveSettings();
+    QVERIFY(QFileInfo::exists(settingsPath()));
+}
+
+void TestWindowSettings::closeAlwaysWrites()
+{
+    start();
+    QVERIFY(QFile::remove(settingsPath()));
+    window->show();
+    QVERIFY(window->close());
+    QVERIFY(QFileInfo(settingsPath()).isFile());
+}
+
+void TestWindowSettings::failedWriteSaidOnce()
+{
+    start();
+    messagesAfterStart();
+    messages->clear();
+    // A folder with something in it where the file belongs: the rename onto it fails.
+    QVERIFY(QFile::remove(settingsPath()));
+    QVERIFY(QDir().mkpath(settingsPath() + QStringLiteral("/inside")));
+    window->saveSettings();
+    window->saveSettings();
+    const QString text = QStringLiteral("Cannot write settings file %1").arg(settingsPath());
+    QCOMPARE(window->statusBar()->currentMessage(), text);
+    QCOMPARE(messagesAfterStart().count(text), 1);
+    QVERIFY(QFileInfo(settingsPath() + QStringLiteral("/inside")).isDir());
+}
+
+QTEST_MAIN(TestWindowSettings)
+#include "tst_windowsettings.moc"

@@ -1,0 +1,1147 @@
+// The terminal front end as a user meets it: the real program (and, where programme spots
+// are needed, the same window with spots handed to its feeds) run in tmux with its own home
+// folder, fed by a fake DX cluster on loopback, its screen read back as text and colours.
+// Every network request goes to a recording proxy on loopback that turns it away.
+#include "support/FakeCluster.h"
+#include "support/TmuxSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+const QString kCallsign = QStringLiteral("N0CALL");
+const QString kRule = QString(1, QChar(0x2500));
+const QString kLegend =
+    QStringLiteral("[T]une  [H]eard  [C]ontacted  [Q]RT  [L]og  [/]search  [r]efresh  [Q]uit");
+
+QString programPath()
+{
+    return qEnvironmentVariable("VARNEL_BINARY_DIR") + QStringLiteral("/src/app/varnel");
+}
+
+QString harnessPath()
+{
+    return qEnvironmentVariable("VARNEL_BINARY_DIR") + QStringLiteral("/tests/tui/tui_harness");
+}
+
+QString todayUtc()
+{
+    return QDateTime::currentDateTimeUtc().date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// Answers every request with 403 and remembers its first line ("CONNECT host:443 …").
+class RecordingProxy : public QObject
+{
+public:
+    RecordingProxy()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    QByteArray &buffer = m_buffers[socket];
+                    buffer += socket->readAll();
+                    if (!buffer.contains("\r\n\r\n"))
+                        return;
+                    m_requests.append(buffer.left(buffer.indexOf("\r\n")));
+                    m_buffers.remove(socket);
+                    socket->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n"
+                                  "Connection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    int count(const QByteArray &host) const
+    {
+        return int(std::count_if(m_requests.cbegin(), m_requests.cend(),
+                                 [&host](const QByteArray &line) { return line.contains(host); }));
+    }
+    int total() const { return int(m_requests.size()); }
+
+private:
+    QTcpServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QList<QByteArray> m_requests;
+};
+
+QJsonObject sourcesOnly(std::initializer_list<const char *> on)
+{
+    QJsonObject sources;
+    for (const char *name : {"sota", "pota", "wwff", "wwbota", "bota", "gma", "dx"})
+        sources.insert(QLatin1String(name), false);
+    for (const char *name : on)
+        sources.insert(QLatin1String(name), true);
+    return sources;
+}
+
+QJsonObject clusterSettings(quint16 port, const QJsonObject &sources = sourcesOnly({"dx"}))
+{
+    return QJsonObject{
+        {QStringLiteral("callsign"), kCallsign},
+        {QStringLiteral("sources"), sources},
+        {QStringLiteral("dxClusters"),
+         QJsonArray{QJsonObject{{QStringLiteral("host"), QStringLiteral("127.0.0.1")},
+                                {QStringLiteral("port"), int(port)}}}},
+    };
+}
+
+// A "DX de" line timed minutesAgo before the current UTC minute.
+QByteArray dxLine(const QString &callsign, double khz, const QString &comment = "CW 599",
+                  int minutesAgo = 0)
+{
+    const QString time =
+        QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo).toString(QStringLiteral("HHmm"));
+    return QStringLiteral("DX de W3LPL:     %1  %2 %3 %4Z\r\n")
+        .arg(QString::number(khz, 'f', 1), callsign.leftJustified(12), comment.leftJustified(30),
+             time)
+        .toUtf8();
+}
+
+QJsonObject spotJson(const QString &callsign, const QString &reference, double khz,
+                     int ageSecs, const QString &mode = QStringLiteral("SSB"))
+{
+    return QJsonObject{{QStringLiteral("callsign"), callsign},
+                       {QStringLiteral("reference"), reference},
+                       {QStringLiteral("referenceName"), QStringLiteral("Name of ") + reference},
+                       {QStringLiteral("freqKhz"), khz},
+                       {QStringLiteral("mode"), mode},
+                       {QStringLiteral("ageSecs"), ageSecs},
+                       {QStringLiteral("spotter"), QStringLiteral("SP0T")},
+                       {QStringLiteral("comments"), QStringLiteral("tnx")}};
+}
+
+// The row as the screen shows it: blanks, then each text written at its column, later texts
+// over earlier ones; trailing blanks dropped, as the capture drops them.
+QString overlaid(int columns, const QList<QPair<int, QString>> &texts)
+{
+    QString row(columns, QLatin1Char(' '));
+    for (const auto &[column, text] : texts) {
+        for (int i = 0; i < text.size() && column + i < columns; ++i)
+            row[column + i] = text.at(i);
+    }
+    while (row.endsWith(QLatin1Char(' ')))
+        row.chop(1);
+    return row;
+}
+
+QString printfRow(char marker, const char *source, const char *callsign, const char *reference,
+                  double khz, const char *mode, const char *age, const char *status)
+{
+    QString row = QString::asprintf("%c%-4s %-12s %-14s %9.3f  %-6s  %-5s  %-9s", marker, source,
+                                    callsign, reference, khz, mode, age, status);
+    while (row.endsWith(QLatin1Char(' ')))
+        row.chop(1);
+    return row;
+}
+
+int rowStartingWith(const QStringList &screen, const QString &prefix)
+{
+    for (int i = 0; i < screen.size(); ++i) {
+        if (screen.at(i).startsWith(prefix))
+            return i;
+    }
+    return -1;
+}
+
+int rowContaining(const QStringList &screen, const QString &text)
+{
+    for (int i = 0; i < screen.size(); ++i) {
+        if (screen.at(i).contains(text))
+            return i;
+    }
+    return -1;
+}
+
+// The callsign of the row marked '>' and its screen row.
+QPair<int, QString> selectedRow(const QStringList &screen)
+{
+    const int row = rowStartingWith(screen, QStringLiteral(">"));
+    if (row < 0)
+        return {-1, QString()};
+    return {row, screen.at(row).mid(6, 12).trimmed()};
+}
+
+// Home folder, proxy, cluster and tmux of one run of the front end.
+class TuiRun
+{
+public:
+    TuiRun()
+    {
+        QDir().mkpath(dataDir());
+        cluster.listen();
+        // One login per start of the program.
+        const FakeCluster::Session login{
+            {FakeCluster::Step::Expect, kCallsign.toUtf8() + "\r\n"},
+            {FakeCluster::Step::Send, "Hello " + kCallsign.toUtf8() + ", this is TEST\r\n"},
+            {FakeCluster::Step::Expect, "SET/DX\r\n"},
+        };
+        cluster.setSessions({login, login, login});
+    }
+
+    QString dataDir() const { return home.path() + QStringLiteral("/.varnel"); }
+    QString dataPath(const QString &name) const { return dataDir() + QLatin1Char('/') + name; }
+
+    void writeFile(const QString &name, const QByteArray &bytes) const
+    {
+        QFile file(dataPath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    void writeSettings(const QJsonObject &settings) const
+    {
+        writeFile(QStringLiteral("settings.json"), QJsonDocument(settings).toJson());
+    }
+    QByteArray readFile(const QString &name) const
+    {
+        QFile file(dataPath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QJsonArray contactStatus() const
+    {
+        return QJsonDocument::fromJson(readFile(QStringLiteral("contact-status.json"))).array();
+    }
+
+    void setBatches(const QJsonObject &batches)
+    {
+        m_batchesPath = home.path() + QStringLiteral("/batches.json");
+        QFile file(m_batchesPath);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QJsonDocument(batches).toJson());
+    }
+
+    bool start(int columns = 80, int lines = 24, const QString &stdinPath = QString())
+    {
+        tmux = std::make_unique<TmuxSession>();
+        TmuxSession::Launch launch;
+        launch.program = m_batchesPath.isEmpty() ? programPath() : harnessPath();
+        if (m_batchesPath.isEmpty())
+            launch.arguments = QStringList{QStringLiteral("--text")};
+        launch.home = home.path();
+        launch.stdinPath = stdinPath;
+        launch.extraEnvironment.insert(QStringLiteral("https_proxy"), proxy.url());
+        launch.extraEnvironment.insert(QStringLiteral("http_proxy"), proxy.url());
+        launch.extraEnvironment.insert(QStringLiteral("no_proxy"), QStringLiteral("127.0.0.1"));
+        launch.extraEnvironment.insert(QStringLiteral("TZ"), QStringLiteral("XST-5:30"));
+        if (!m_batchesPath.isEmpty())
+            launch.extraEnvironment.insert(QStringLiteral("VARNEL_TEST_BATCHES"), m_batchesPath);
+        return tmux->start(launch, columns, lines);
+    }
+
+    // Waits until the status bar counts that many visible spots.
+    bool waitForSpots(int count)
+    {
+        return tmux->waitForText(QString::number(count) + QStringLiteral(" spots  "));
+    }
+    bool waitForLogin(int connection = 0)
+    {
+        return QTest::qWaitFor([this, connection] { return cluster.sessionDone(connection); },
+                               15000);
+    }
+    void send(const QList<QByteArray> &lines)
+    {
+        QByteArray bytes;
+        for (const QByteArray &line : lines)
+            bytes += line;
+        cluster.send(bytes);
+    }
+    // After a quit: the program ended on its own with status 0, gave the terminal back
+    // (normal screen, cursor shown, cursor keys in normal mode) and wrote nothing to stderr.
+    void verifyCleanExit()
+    {
+        QVERIFY2(tmux->waitForExit(), qPrintable(tmux->lastScreenText()));
+        QCOMPARE(tmux->exitCode(), 0);
+        QCOMPARE(tmux->paneFormat(QStringLiteral("#{alternate_on}")), QStringLiteral("0"));
+        QCOMPARE(tmux->paneFormat(QStringLiteral("#{cursor_flag}")), QStringLiteral("1"));
+        QCOMPARE(tmux->paneFormat(QStringLiteral("#{keypad_cursor_flag}")), QStringLiteral("0"));
+        QCOMPARE(tmux->standardError(), QByteArray());
+    }
+
+    QTemporaryDir home;
+    RecordingProxy proxy;
+    FakeCluster cluster;
+    std::unique_ptr<TmuxSession> tmux;
+
+private:
+    QString m_batchesPath;
+};
+
+} // namespace
+
+class TestTuiWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void layoutWithSpots_data();
+    void layoutWithSpots();
+    void layoutWithoutSpots();
+    void colourPairs();
+    void quitKeys_data();
+    void quitKeys();
+    void keysOnAnEmptyList();
+    void markKeys();
+    void contactLogRecord();
+    void tuneKeyOnlyTellsTheRadioIsMissing();
+    void refreshKeyFetchesPotaAndSotaAlways();
+    void withoutSettingsEveryFeedPolls();
+    void searchNarrowsAndEscapeClears();
+    void scrollingAndClamps();
+    void selectionFollowsItsSpot();
+    void marksByStationWithinOneKilohertzPersist();
+    void storedMarksFollowTheAgeRule();
+    void visibleListRules_data();
+    void visibleListRules();
+    void outsideTextIsDrawnSafely();
+    void clusterFromSettings_data();
+    void clusterFromSettings();
+    void resizeWithoutAKey();
+    void endOfInputEndsTheProgram();
+    void burstOfDxLinesCostsAFewRepaints();
+};
+
+void TestTuiWindow::initTestCase()
+{
+    QVERIFY2(QFileInfo(programPath()).isExecutable(), qPrintable(programPath()));
+    QVERIFY2(QFileInfo(harnessPath()).isExecutable(), qPrintable(harnessPath()));
+    QVERIFY2(QProcess::execute(QStringLiteral("tmux"), {QStringLiteral("-V")}) == 0,
+             "tmux is needed");
+}
+
+void TestTuiWindow::layoutWithSpots_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("80x24") << 80 << 24;
+    QTest::newRow("132x40") << 132 << 40;
+}
+
+void TestTuiWindow::layoutWithSpots()
+{
+    QFETCH(int, columns);
+    QFETCH(int, lines);
+
+    TuiRun run;
+    run.writeSettings(clusterSettings(run.cluster.port()));
+    QVERIFY(run.start(columns, lines));
+    QVERIFY(run.waitForLogin());
+    run.send({dxLine("K1ABC", 14025.0, "CW 599 up 2", 0), dxLine("DL1AAA", 7030.5, "TEST", 1),
+              dxLine("G4XYZ", 5357.0, "FT8", 2)});
+    QVERIFY2(run.waitForSpots(3), qPrintable(run.tmux->lastScreenText()));
+    const QStringList screen = run.tmux->screen();
+    QCOMPARE(screen.size(), lines);
+    const int listRows = lines - 8;
+
+    const QString right = QStringLiteral(
+        " SOTA:-- POTA:-- WWFF:-- WWBOTA:-- BOTA:-- GMA:-- DX:ON");
+    QCOMPARE(screen.at(0), overlaid(columns, {{1, QStringLiteral("Varnel 0.2.3-BETA — N0CALL")},
+                                              {columns - int(right.size()) - 1, right}}));
+    QCOMPARE(screen.at(1), QStringLiteral(
+        " SRC  CALLSIGN     REFERENCE      FREQ(kHz)  MODE    AGE    STATUS"));
+
+    // Newest first.
+    QCOMPARE(screen.at(2), printfRow('>', "DX", "K1ABC", "", 14025.0, "CW", "0m", ""));
+    QCOMPARE(screen.at(3), printfRow(' ', "DX", "DL1AAA", "", 7030.5, "", "1m", ""));
+    QCOMPARE(screen.at(4), printfRow(' ', "DX", "G4XYZ", "", 5357.0, "FT8", "2m", ""));
+    for (int row = 5; row < 2 + listRows; ++row)
+        QCOMPARE(screen.at(row), QString());
+
+    QCOMPARE(screen.at(lines - 6), kRule.repeated(columns));
+    QVERIFY2(screen.at(lines - 5).startsWith(QStringLiteral("K1ABC —  — ")),
+             qPrintable(screen.at(lines - 5)));
+    QVERIFY(screen.at(lines - 5).size() > QStringLiteral("K1ABC —  — ").size());
+    QCOMPARE(screen.at(lines - 4), QStringLiteral("14.025 MHz  CW  20m  0m ago"));
+    QCOMPARE(screen.at(lines - 3), QStringLiteral("Spotter: W3LPL  \u201CCW 599 up 2\u201D"));
+    QCOMPARE(screen.at(lines - 2), kLegend);
+
+    // The message of the cluster's connection attempt may still be up.
+    const QString status = screen.at(lines - 1);
+    const QString left = status.mid(1).startsWith(QStringLiteral("Fetching"))
+        ? QStringLiteral("Fetching spots…").left(columns / 3)
+        : QStringLiteral("Radio: not connected").left(columns / 3);
+    const QString centre = QStringLiteral("3 spots  S:0 P:0 W:0 WB:0 B:0 DX:3 G:0");
+    const QRegularExpression clock(QStringLiteral("Last: (\\d\\d:\\d\\d:\\d\\d)$"));
+    const QRegularExpressionMatch last = clock.match(status);
+    QVERIFY2(last.hasMatch(), qPrintable(status));
+    // Local time of the batch, not UTC.
+    const QTime shown = QTime::fromString(last.captured(1), QStringLiteral("HH:mm:ss"));
+    QVERIFY(qAbs(shown.secsTo(QTime::currentTime())) < 60);
+    const QString rightPart = QStringLiteral("Last: ") + last.captured(1);
+    QCOMPARE(status, overlaid(columns, {{1, left},
+                                        {(columns - int(centre.size())) / 2, centre},
+                                        {columns - int(rightPart.size()) - 1, rightPart}}));
+
+    // Moving down shows the next spot in the panel, with the band outside the terminal's table.
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("j"), QStringLiteral("j")}));
+    QVERIFY(run.tmux->waitForText(QStringLiteral("5.357 MHz  FT8  ??  2m ago")));
+}
+
+void TestTuiWindow::layoutWithoutSpots()
+{
+    TuiRun run;
+    run.writeSettings(QJsonObject{{QStringLiteral("sources"), sourcesOnly({})}});
+    QVERIFY(run.start(120, 24));
+    QVERIFY(run.waitForSpots(0));
+    const QStringList screen = run.tmux->screen();
+    const QString title = QStringLiteral(" SOTA:-- POTA:-- WWFF:-- WWBOTA:-- BOTA:-- GMA:-- DX:--");
+    QCOMPARE(screen.at(0), overlaid(120, {{1, QStringLiteral("Varnel 0.2.3-BETA")},
+                                          {120 - int(title.size()) - 1, title}}));
+    for (int row = 2; row < 18; ++row)
+        QCOMPARE(screen.at(row), QString());
+    QCOMPARE(screen.at(18), kRule.repeated(120));
+    QCOMPARE(screen.at(19), QStringLiteral(" (no spots — waiting for data)"));
+    for (int row = 20; row < 23; ++row)
+        QCOMPARE(screen.at(row), QString());
+    const QString centre = QStringLiteral("0 spots  S:0 P:0 W:0 WB:0 B:0 DX:0 G:0");
+    const QString right = QStringLiteral("Awaiting first fetch…");
+    QCOMPARE(screen.at(23), overlaid(120, {{1, QStringLiteral("Radio: not connected")},
+                                           {(120 - int(centre.size())) / 2, centre},
+                                           {120 - int(right.size()) - 1, right}}));
+}
+
+void TestTuiWindow::colourPairs()
+{
+    TuiRun run;
+    run.writeSettings(QJsonObject{{QStringLiteral("sources"), sourcesOnly({"sota", "pota", "wwff",
+                                                                         "wwbota", "bota", "gma",
+                                                                         "dx"})},
+                                  {QStringLiteral("dxClusters"), QJsonArray{QJsonObject{
+                                      {QStringLiteral("host"), QStringLiteral("127.0.0.1")},
+                                      {QStringLiteral("port"), int(run.cluster.port())}}}},
+                                  {QStringLiteral("callsign"), kCallsign}});
+    // One spot per source, newest first in this order; the last one has no known source.
+    QJsonObject unknown = spotJson("UNK1", "X-1", 14001, 70);
+    unknown.insert(QStringLiteral("source"), 7);
+    run.setBatches(QJsonObject{
+        {QStringLiteral("sota"), QJsonArray{spotJson("SOTA1", "W1/HA-001", 14010, 10),
+                                            spotJson("HEARD1", "W1/HA-002", 14011, 15)}},
+        {QStringLiteral("pota"), QJsonArray{spotJson("POTA1", "US-0001", 14020, 20)}},
+        {QStringLiteral("wwff"), QJsonArray{spotJson("WWFF1", "KFF-0001", 14030, 30)}},
+        {QStringLiteral("wwbota"), QJsonArray{spotJson("WWBOTA1", "B/G-0001", 14040, 40)}},
+        {QStringLiteral("bota"), QJsonArray{spotJson("BOTA1", "BOTA-1", 14050, 50)}},
+        {QStringLiteral("gma"), QJsonArray{spotJson("GMA1", "DL/AL-001", 14060, 60), unknown}},
+    });
+    QVERIFY(run.start(100, 30));
+    QVERIFY(run.waitForLogin());
+    run.send({dxLine("DX1ABC", 14070, "CW", 2)});
+    QVERIFY2(run.waitForSpots(9), qPrintable(run.tmux->lastScreenText()));
+    // The selection followed POTA1 as the later batches arrived above it. Go to the top, mark
+    // HEARD1 and move the selection down to POTA1.
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(run.tmux->sendKeys({QStringLiteral("k")}));
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("j"), QStringLiteral("h"), QStringLiteral("j")}));
+    QVERIFY(run.tmux->waitForText(QStringLiteral("Heard")));
+    QVERIFY2(run.tmux->waitForScreen([](const QStringList &screen) {
+        return selectedRow(screen).second == QLatin1String("POTA1");
+    }), qPrintable(run.tmux->lastScreenText()));
+
+    const QStringList screen = run.tmux->screen();
+    const QList<ScreenRow> cells = run.tmux->cells();
+    const auto at = [&cells](int row, int column) {
+        return row < cells.size() && column < cells.at(row).size() ? cells.at(row).at(column)
+                                                                   : ScreenCell();
+    };
+    const auto verifyCell = [&](int row, int column, int foreground, int background, bool bold,
+                                const char *what) {
+        const ScreenCell cell = at(row, column);
+        QVERIFY2(cell.foreground == foreground && cell.background == background
+                     && cell.bold == bold,
+                 qPrintable(QStringLiteral("%1: fg %2 bg %3 bold %4 at %5,%6")
+                                .arg(QLatin1String(what))
+                                .arg(cell.foreground)
+                                .arg(cell.background)
+                                .arg(cell.bold)
+                                .arg(row)
+                                .arg(column)));
+    };
+
+    verifyCell(0, 3, 3, 4, true, "title bar");
+    verifyCell(1, 3, 3, 4, false, "column header");
+    const struct {
+        const char *callsign;
+        int foreground;
+    } rows[] = {{"SOTA1", 2},   {"HEARD1", 3},  {"WWFF1", 5}, {"WWBOTA1", 1},
+                {"BOTA1", 7},   {"GMA1", 4},    {"UNK1", 7},  {"DX1ABC", 3}};
+    for (const auto &expected : rows) {
+        const int row = rowContaining(screen, QLatin1Char(' ') + QLatin1String(expected.callsign)
+                                                  + QLatin1Char(' '));
+        QVERIFY2(row >= 2 && row < 22, expected.callsign);
+        verifyCell(row, 8, expected.foreground, -1, false, expected.callsign);
+    }
+    const int selected = selectedRow(screen).first;
+    verifyCell(selected, 8, 0, 7, true, "selected row");
+    verifyCell(selected, 99, 0, 7, true, "selected row's blanked end");
+    verifyCell(24, 0, 8, -1, false, "rule");
+    verifyCell(25, 0, 2, -1, true, "detail callsign");
+    verifyCell(25, 7, 7, -1, false, "detail reference");
+    verifyCell(26, 0, 3, -1, true, "detail frequency");
+    verifyCell(27, 0, 7, -1, false, "detail spotter");
+    verifyCell(28, 0, 8, -1, false, "legend");
+    verifyCell(29, 1, 3, 4, false, "status bar");
+}
+
+void TestTuiWindow::quitKeys_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("Q") << QStringList{QStringLiteral("Q")};
+    QTest::newRow("ESC x") << QStringList{QStringLiteral("Escape"), QStringLiteral("x")};
+    QTest::newRow("ESC X") << QStringList{QStringLiteral("Escape"), QStringLiteral("X")};
+    // Keys after the quit are not handled: the 'l' would write a log.
+    QTest::newRow("Q then more keys") << QStringList{QStringLiteral("Ql")};
+}
+
+void TestTuiWindow::quitKeys()
+{
+    QFETCH(QStringList, keys);
+    TuiRun run;
+    run.writeSettings(clusterSettings(run.cluster.port()));
+    QVERIFY(run.start());
+    QVERIFY(run.waitForLogin());
+    run.send({dxLine("K1ABC", 14025.0)});
+    QVERIFY(run.waitForSpots(1));
+    for (const QString &key : keys)
+        QVERIFY(run.tmux->sendKeys({key}));
+    run.verifyCleanExit();
+    QVERIFY(!QFileInfo::exists(run.dataPath(QStringLiteral("contact-status.json"))));
+}
+
+void TestTuiWindow::keysOnAnEmptyList()
+{
+    TuiRun run;
+    run.writeSettings(QJsonObject{{QStringLiteral("sources"), sourcesOnly({})}});
+    QVERIFY(run.start());
+    QVERIFY(run.waitForSpots(0));
+    const QStringList before = run.tmux->screen();
+    // Unbound keys, the selection keys, and ESC followed by a key that is not x.
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("j"), QStringLiteral("k"), QStringLiteral("Down"),
+                                QStringLiteral("Up"), QStringLiteral("h"), QStringLiteral("l"),
+                                QStringLiteral("q"), QStringLiteral("u"), QStringLiteral("t"),
+                                QStringLiteral("c"), QStringLiteral("C"), QStringLiteral("H"),
+                                QStringLiteral("Escape"), QStringLiteral("j"),
+                                QStringLiteral("Escape"), QStringLiteral("Q")}));
+    // Then a key that shows it all arrived: the search line.
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("/")}));
+    QVERIFY(run.tmux->waitForText(QStringLiteral("Search: _")));
+    const QStringList after = run.tmux->screen();
+    QCOMPARE(after.mid(2), before.mid(2));
+    QCOMPARE(QDir(run.dataDir()).entryList(QDir::Files), QStringList{"settings.json"});
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("Escape"), QStringLiteral("Q")}));
+    run.verifyCleanExit();
+}
+
+void TestTuiWindow::markKeys()
+{
+    TuiRun run;
+    run.writeSettings(clusterSettings(run.cluster.port()));
+    QVERIFY(run.start());
+    QVERIFY(run.waitForLogin());
+    run.send({dxLine("K1ABC", 14025.0, "CW", 0), dxLine("K2BBB", 14030.0, "CW", 1),
+              dxLine("K3CCC", 14035.0, "CW", 2), dxLine("K4DDD", 14040.0, "CW", 3)});
+    QVERIFY(run.waitForSpots(4));
+
+    // 'h' keeps the station, now Heard and drawn in the Heard colour once not selected.
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("h"), QStringLiteral("j")}));
+    QVERIFY(run.tmux->waitForText(QStringLiteral("CW      0m     Heard")));
+    QVERIFY(run.waitForSpots(4));
+    QJsonArray stored = run.contactStatus();
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.at(0)[QStringLiteral("key")].toString(), QStringLiteral("K1ABC||14025"));
+    QCOMPARE(stored.at(0)[QStringLiteral("status")].toInt(), 1);
+    const QDateTime markedAt = QDateTime::fromString(
+        stored.at(0)[QStringLiteral("timestamp")].toString(), Qt::ISODate);
+    QVERIFY(qAbs(markedAt.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+    QVERIFY(stored.at(0)[QStringLiteral("timestamp")].toString().endsWith(QLatin1Char('Z')));
+
+    // 'q' and 'u' mark Not Heard and the station leaves the list; the selection stays in place.
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("q")}));
+    QVERIFY(run.waitForSpots(3));
+    QVERIFY(!run.tmux->screen().join('\n').contains(QStringLiteral("K2BBB")));
+    QCOMPARE(selectedRow(run.tmux->screen()).second, QStringLiteral("K3CCC"));
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("u")}));
+    QVERIFY(run.waitForSpots(2));
+    stored = run.contactStatus();
+    QCOMPARE(stored.size(), 3);
+    for (const QJsonValue &entry : stored) {
+        const QString key = entry[QStringLiteral("key")].toString();
+        QCOMPARE(entry[QStringLiteral("status")].toInt(), key.startsWith("K1ABC") ? 1 : 3);
+    }
+    // The store is the data folder's indented JSON.
+    QVERIFY(run.readFile(QStringLiteral("contact-status.json")).contains("\n    {\n        \"key\""));
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("Q")}));
+    run.verifyCleanExit();
+
+    // A second start reads the marks back: K1ABC shows Heard, the others stay hidden.
+    QVERIFY(run.start());
+    QVERIFY(run.waitForLogin(1));
+    run.send({dxLine("K1ABC", 14025.0, "CW", 0), dxLine("K2BBB", 14030.0, "CW", 1),
+              dxLine("K3CCC", 14035.0, "CW", 2), dxLine("K4DDD", 14040.0, "CW", 3)});
+    QVERIFY2(run.waitForSpots(2), qPrintable(run.tmux->lastScreenText()));
+    const QStringList screen = run.tmux->screen();
+    QCOMPARE(screen.at(2), printfRow('>', "DX", "K1ABC", "", 14025.0, "CW", "0m", "Heard"));
+    QCOMPARE(screen.at(3), printfRow(' ', "DX", "K4DDD", "", 14040.0, "CW", "3m", ""));
+}
+
+void TestTuiWindow::contactLogRecord()
+{
+    TuiRun run;
+    run.writeSettings(QJsonObject{{QStringLiteral("callsign"), kCallsign}});
+    run.setBatches(QJsonObject{
+        {QStringLiteral("pota"), QJsonArray{spotJson("K1ABC", "US-0001", 14250.5, 60)}},
+        {QStringLiteral("sota"), QJsonArray{spotJson("W7XYZ", "W7A/MN-001", 7032, 90, "CW")}}});
+    // Wide enough for the whole message in the left third of the status bar.
+    QVERIFY(run.start(200, 24));
+    QVERIFY(run.waitForSpots(2));
+    QCOMPARE(selectedRow(run.tmux->screen()).second, QStringLiteral("K1ABC"));
+
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("l")}));
+    const QString date = todayUtc();
+    QVERIFY(run.tmux->waitForText(QStringLiteral(" Contact logged to ~/.varnel/contacts-pota-")
+                                  + date + QStringLiteral(".jsonl")));
+    // Contacted: the station leaves the list.
+    QVERIFY(run.waitForSpots(1));
+
+    const QByteArray log = run.readFile(QStringLiteral("contacts-pota-") + date + ".jsonl");
+    const QRegularExpression record(QStringLiteral(
+        "^\\{\"callsign\":\"K1ABC\",\"frequencyKHz\":14250\\.5,\"mode\":\"SSB\","
+        "\"myCallsign\":\"N0CALL\",\"reference\":\"US-0001\",\"source\":\"POTA\","
+        "\"timestamp\":\"(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ)\"\\}\\n$"));
+    const QRegularExpressionMatch match = record.match(QString::fromUtf8(log));
+    QVERIFY2(match.hasMatch(), log.constData());
+    const QDateTime loggedAt = QDateTime::fromString(match.captured(1), Qt::ISODate);
+    QVERIFY(qAbs(loggedAt.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+
+    const QJsonArray stored = run.contactStatus();
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.at(0)[QStringLiteral("key")].toString(), QStringLiteral("K1ABC|US-0001|14250"));
+    QCOMPARE(stored.at(0)[QStringLiteral("status")].toInt(), 2);
+
+    // A second contact, of another programme, goes to that programme's file.
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("l")}));
+    QVERIFY(run.waitForSpots(0));
+    QVERIFY(run.tmux->waitForText(QStringLiteral("contacts-sota-") + date));
+    QCOMPARE(run.readFile(QStringLiteral("contacts-sota-") + date + ".jsonl").count('\n'), 1);
+    QCOMPARE(run.readFile(QStringLiteral("contacts-pota-") + date + ".jsonl").count('\n'), 1);
+}
+
+void TestTuiWindow::tuneKeyOnlyTellsTheRadioIsMissing()
+{
+    TuiRun run;
+    run.writeSettings(clusterSettings(run.cluster.port()));
+    QVERIFY(run.start(160, 24));
+    QVERIFY(run.waitForLogin());
+    run.send({dxLine("K1ABC", 14025.0)});
+    QVERIFY(run.waitForSpots(1));
+    const int requestsBefore = run.proxy.total();
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("t")}));
+    QVERIFY(run.tmux->waitForScreen([](const QStringList &screen) {
+        return screen.at(23).startsWith(
+            QStringLiteral(" Radio not connected — configure via GUI Radio Setup"));
+    }));
+    QCOMPARE(run.proxy.total(), requestsBefore);
+    QCOMPARE(QDir(run.dataDir()).entryList(QDir::Files), QStringList{"settings.json"});
+}
+
+void TestTuiWindow::refreshKeyFetchesPotaAndSotaAlways()
+{
+    TuiRun run;
+    run.writeSettings(QJsonObject{{QStringLiteral("sources"), sourcesOnly({"wwff", "gma"})}});
+    QVERIFY(run.start(120, 24));
+    // The two switched-on feeds fetch once at start and fail through the proxy.
+    QVERIFY(QTest::qWaitFor([&run] {
+        return run.proxy.count("spots.wwff.co") == 1 && run.proxy.count("www.cqgma.org") == 1;
+    }, 15000));
+    QVERIFY(run.tmux->waitForText(QStringLiteral("Fetch error: ")));
+
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("r")}));
+    QVERIFY(QTest::qWaitFor([&run] {
+        return run.proxy.count("api.pota.app") == 1 && run.proxy.count("api-db2.sota.org.uk") == 1
+            && run.proxy.count("spots.wwff.co") == 2 && run.proxy.count("www.cqgma.org") == 2;
+    }, 15000));
+    QCOMPARE(run.proxy.count("api.wwbota.org"), 0);
+    // Every answered fetch leaves the title's marker.
+    QVERIFY(run.tmux->waitForScreen([](const QStringList &screen) {
+        return !screen.at(0).contains(QStringLiteral("[fetching…]"));
+    }));
+}
+
+void TestTuiWindow::withoutSettingsEveryFeedPolls()
+{
+    TuiRun run;
+    QVERIFY(run.start(132, 24));
+    const QString title = QStringLiteral(" SOTA:ON POTA:ON WWFF:ON WWBOTA:ON BOTA:ON GMA:ON DX:--");
+    QVERIFY(run.tmux->waitForText(title.mid(1)));
+    // BOTA has no feed to ask; the DX cluster is left alone. The update check is asked once.
+    const QByteArray updateHost = QUrl(QStringLiteral(VARNEL_UPDATE_HOST)).host().toUtf8();
+    QVERIFY(QTest::qWaitFor([&run] { return run.proxy.total() == 6; }, 15000));
+    for (const char *host : {"api.pota.app", "api-db2.sota.org.uk", "spots.wwff.co",
+                             "api.wwbota.org", "www.cqgma.org"})
+        QCOMPARE(run.proxy.count(host), 1);
+    QCOMPARE(run.proxy.count(updateHost), 1);
+    QVERIFY(run.tmux->waitForText(QStringLiteral("Fetch error: ")));
+    QVERIFY(!QDir(run.dataDir()).exists(QStringLiteral("settings.json")));
+}
+
+void TestTuiWindow::searchNarrowsAndEscapeClears()
+{
+    TuiRun run;
+    run.writeSettings(clusterSettings(run.cluster.port()));
+    QVERIFY(run.start());
+    QVERIFY(run.waitForLogin());
+    run.send({dxLine("DL1AAA", 14025.0, "CW", 0), dxLine("G4XYZ", 14030.0, "CW", 1),
+              dxLine("OH2DLB", 14035.0, "CW", 2), dxLine("K1ABC", 14040.0, "CW", 3)});
+    QVERIFY(run.waitForSpots(4));
+    const QString header = run.tmux->screen().at(1);
+
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("/")}));
+    QVERIFY(run.tmux->waitForScreen(
+        [](const QStringList &screen) { return screen.at(1) == QLatin1String(" Search: _"); }));
+    // Lower case finds upper case, in any place of the callsign.
+    QVERIFY(run.tmux->typeText(QStringLiteral("dl")));
+    QVERIFY(run.waitForSpots(2));
+    QStringList screen = run.tmux->screen();
+    QCOMPARE(screen.at(1), QStringLiteral(" Search: dl_"));
+    QVERIFY(screen.at(2).contains(QStringLiteral("DL1AAA")));
+    QVERIFY(screen.at(3).contains(QStringLiteral("OH2DLB")));
+    // In search mode the letters are text, not commands.
+    QVERIFY(run.tmux->typeText(QStringLiteral("Q")));
+    QVERIFY(run.waitForSpots(0));
+    QCOMPARE(run.tmux->screen().at(1), QStringLiteral(" Search: dlQ_"));
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("BSpace")}));
+    QVERIFY(run.waitForSpots(2));
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("BSpace"), QStringLiteral("BSpace")}));
+    QVERIFY(run.waitForSpots(4));
+    QCOMPARE(run.tmux->screen().at(1), QStringLiteral(" Search: _"));
+
+    // Enter leaves search mode with the filter still on.
+    QVERIFY(run.tmux->typeText(QStringLiteral("dl")));
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("Enter")}));
+    QVERIFY(run.tmux->waitForScreen(
+        [](const QStringList &screen) { return screen.at(1) == QLatin1String(" Search: dl"); }));
+    QVERIFY(run.waitForSpots(2));
+    // Normal keys work again, and a new spot is filtered too.
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("j")}));
+    QVERIFY(run.tmux->waitForScreen([](const QStringList &screen) {
+        return selectedRow(screen).second == QLatin1String("OH2DLB");
+    }));
+    run.send({dxLine("DL9ZZZ", 14045.0, "CW", 0), dxLine("F5AAA", 14050.0, "CW", 0)});
+    QVERIFY(run.waitForSpots(3));
+    QCOMPARE(selectedRow(run.tmux->screen()).second, QStringLiteral("OH2DLB"));
+
+    // '/' takes the text up again; ESC ends the search and empties it.
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("/")}));
+    QVERIFY(run.tmux->waitForScreen(
+        [](const QStringList &screen) { return screen.at(1) == QLatin1String(" Search: dl_"); }));
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("Escape")}));
+    QVERIFY(run.waitForSpots(6));
+    QCOMPARE(run.tmux->screen().at(1), header);
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("Q")}));
+    run.verifyCleanExit();
+}
+
+void TestTuiWindow::scrollingAndClamps()
+{
+    TuiRun run;
+    // One minute apart, newest first; old enough to need the age limit off.
+    QJsonObject settings = clusterSettings(run.cluster.port());
+    settings.insert(QStringLiteral("maxAgeMins"), 0);
+    run.writeSettings(settings);
+    QVERIFY(run.start(80, 24));
+    QVERIFY(run.waitForLogin());
+    QList<QByteArray> lines;
+    for (int i = 0; i < 40; ++i)
+        lines.append(dxLine(QStringLiteral("K%1AA").arg(i, 2, 10, QLatin1Char('0')), 14000 + i,
+                            "CW", i));
+    run.send(lines);
+    QVERIFY(run.waitForSpots(40));
+    const QStringList first = run.tmux->screen();
+    QCOMPARE(selectedRow(first).first, 2);
+    const QString topRow = first.at(2).mid(1);
+    const QString secondRow = first.at(3).mid(1);
+
+    // 'k' on the first row stays.
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("k"), QStringLiteral("Up")}));
+    for (int i = 0; i < 15; ++i)
+        QVERIFY(run.tmux->sendKeys({i % 2 ? QStringLiteral("Down") : QStringLiteral("j")}));
+    QVERIFY(run.tmux->waitForScreen(
+        [](const QStringList &screen) { return selectedRow(screen).first == 17; }));
+    QCOMPARE(run.tmux->screen().at(2).mid(1), topRow);
+
+    // The 17th row scrolls the list by one.
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("j")}));
+    QVERIFY(run.tmux->waitForScreen([&secondRow](const QStringList &screen) {
+        return screen.at(2).mid(1) == secondRow;
+    }));
+    QCOMPARE(selectedRow(run.tmux->screen()).first, 17);
+
+    // Past the end: the last row stays selected at the bottom of the list.
+    for (int i = 0; i < 30; ++i)
+        QVERIFY(run.tmux->sendKeys({QStringLiteral("j")}));
+    QVERIFY(run.tmux->waitForScreen([](const QStringList &screen) {
+        return selectedRow(screen) == QPair<int, QString>(17, QStringLiteral("K39AA"));
+    }));
+    const QStringList bottom = run.tmux->screen();
+    QVERIFY(bottom.at(2).contains(QStringLiteral("K24AA")));
+
+    // Up moves within the page first, then scrolls; back at the top all is as at the start.
+    for (int i = 0; i < 15; ++i)
+        QVERIFY(run.tmux->sendKeys({QStringLiteral("k")}));
+    QVERIFY(run.tmux->waitForScreen(
+        [](const QStringList &screen) { return selectedRow(screen).first == 2; }));
+    QCOMPARE(run.tmux->screen().at(17).mid(1), bottom.at(17).mid(1));
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(run.tmux->sendKeys({QStringLiteral("Up")}));
+    QVERIFY(run.tmux->waitForScreen([&first](const QStringList &screen) {
+        return screen.mid(2, 16) == first.mid(2, 16);
+    }));
+}
+
+void TestTuiWindow::selectionFollowsItsSpot()
+{
+    TuiRun run;
+    run.writeSettings(clusterSettings(run.cluster.port()));
+    QVERIFY(run.start());
+    QVERIFY(run.waitForLogin());
+    run.send({dxLine("K1AAA", 14025.0, "CW", 3), dxLine("K2BBB", 14030.0, "CW", 4),
+              dxLine("K3CCC", 14035.0, "CW", 5)});
+    QVERIFY(run.waitForSpots(3));
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("j")}));
+    QVERIFY(run.tmux->waitForScreen([](const QStringList &screen) {
+        return selectedRow(screen).second == QLatin1String("K2BBB");
+    }));
+    // Newer spots arrive above it: the same spot stays selected.
+    run.send({dxLine("K4DDD", 14040.0, "CW", 0), dxLine("K5EEE", 14045.0, "CW", 1)});
+    QVERIFY(run.waitForSpots(5));
+    QCOMPARE(selectedRow(run.tmux->screen()), (QPair<int, QString>(5, QStringLiteral("K2BBB"))));
+    // When it leaves the list the selection keeps its place.
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("q")}));
+    QVERIFY(run.waitForSpots(4));
+    QCOMPARE(selectedRow(run.tmux->screen()), (QPair<int, QString>(5, QStringLiteral("K3CCC"))));
+    // ... bounded to the shorter list.
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("q")}));
+    QVERIFY(run.waitForSpots(3));
+    QCOMPARE(selectedRow(run.tmux->screen()), (QPair<int, QString>(4, QStringLiteral("K1AAA"))));
+}
+
+void TestTuiWindow::marksByStationWithinOneKilohertzPersist()
+{
+    TuiRun run;
+    run.writeSettings(QJsonObject{{QStringLiteral("callsign"), kCallsign}});
+    const QJsonObject batches{
+        {QStringLiteral("pota"), QJsonArray{spotJson("K1ABC", "US-0001", 14250.0, 60)}},
+        {QStringLiteral("sota"), QJsonArray{spotJson("k1abc", "W1/HA-001", 14250.8, 120),
+                                            spotJson("W7XYZ", "W7A/MN-001", 14250.2, 130)}},
+        {QStringLiteral("wwff"), QJsonArray{spotJson("K1ABC", "KFF-0001", 14252.5, 180)}}};
+    run.setBatches(batches);
+    QVERIFY(run.start(100, 24));
+    QVERIFY(run.waitForSpots(4));
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(run.tmux->sendKeys({QStringLiteral("k")}));
+    QVERIFY(run.tmux->waitForScreen([](const QStringList &screen) {
+        return selectedRow(screen) == QPair<int, QString>(2, QStringLiteral("K1ABC"));
+    }));
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("h")}));
+    QVERIFY(run.tmux->waitForScreen([](const QStringList &screen) {
+        return screen.at(2).endsWith(QLatin1String("Heard"))
+            && screen.at(3).endsWith(QLatin1String("Heard"));
+    }));
+    QJsonArray stored = run.contactStatus();
+    QStringList keys;
+    for (const QJsonValue &entry : stored)
+        keys.append(entry[QStringLiteral("key")].toString());
+    keys.sort();
+    QCOMPARE(keys, (QStringList{"K1ABC|US-0001|14250", "k1abc|W1/HA-001|14250"}));
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("Q")}));
+    run.verifyCleanExit();
+
+    // A second start reads the marks and applies them to the same spots again.
+    QVERIFY(run.start(100, 24));
+    QVERIFY(run.waitForSpots(4));
+    const QStringList screen = run.tmux->screen();
+    QVERIFY(screen.at(2).contains(QStringLiteral("US-0001")) && screen.at(2).endsWith("Heard"));
+    QVERIFY(screen.at(3).contains(QStringLiteral("W1/HA-001")) && screen.at(3).endsWith("Heard"));
+    QVERIFY(!screen.at(4).endsWith(QStringLiteral("Heard")));
+    QVERIFY(!screen.at(5).endsWith(QStringLiteral("Heard")));
+}
+
+void TestTuiWindow::storedMarksFollowTheAgeRule()
+{
+    TuiRun run;
+    run.writeSettings(clusterSettings(run.cluster.port()));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto entry = [](const QString &key, const QJsonValue &status, const QString &time) {
+        return QJsonObject{{QStringLiteral("key"), key},
+                           {QStringLiteral("status"), status},
+                           {QStringLiteral("timestamp"), time}};
+    };
+    const QString recent = now.addSecs(-600).toString(Qt::ISODate);
+    run.writeFile(QStringLiteral("contact-status.json"),
+                  QJsonDocument(QJsonArray{
+                      // Four hours old: not applied, and the next save leaves it out.
+                      entry("K1AAA||14025", 3, now.addSecs(-4 * 3600).toString(Qt::ISODate)),
+                      entry("K2BBB||14030", 3, QStringLiteral("yesterday")),
+                      entry(QString(), 3, recent),
+                      // Not a whole number: no mark.
+                      entry("K3CCC||14035", 2.5, recent),
+                      entry("K4DDD||14040", 1, recent),
+                  })
+                      .toJson());
+    QVERIFY(run.start());
+    QVERIFY(run.waitForLogin());
+    run.send({dxLine("K1AAA", 14025.0, "CW", 0), dxLine("K2BBB", 14030.0, "CW", 1),
+              dxLine("K3CCC", 14035.0, "CW", 2), dxLine("K4DDD", 14040.0, "CW", 3)});
+    QVERIFY(run.waitForSpots(4));
+    QStringList screen = run.tmux->screen();
+    QCOMPARE(screen.at(5), printfRow(' ', "DX", "K4DDD", "", 14040.0, "CW", "3m", "Heard"));
+    for (int row = 2; row < 5; ++row)
+        QVERIFY(screen.at(row).endsWith(QLatin1String("m")));
+
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("h")}));
+    QVERIFY(run.tmux->waitForText(QStringLiteral("0m     Heard")));
+    QMap<QString, int> saved;
+    for (const QJsonValue &value : run.contactStatus())
+        saved.insert(value[QStringLiteral("key")].toString(), value[QStringLiteral("status")].toInt());
+    QCOMPARE(saved, (QMap<QString, int>{{"K1AAA||14025", 1}, {"K3CCC||14035", 0},
+                                        {"K4DDD||14040", 1}}));
+}
+
+void TestTuiWindow::visibleListRules_data()
+{
+    QTest::addColumn<QJsonValue>("maxAgeMins");
+    QTest::addColumn<QStringList>("visible");
+
+    // The table itself drops the spot without a time.
+    const QStringList always = {"NOW", "FUTURE", "UNKNOWN", "EDGE"};
+    QTest::newRow("default 30 minutes") << QJsonValue() << always;
+    QTest::newRow("12.5 counts as 30") << QJsonValue(12.5) << always;
+    QTest::newRow("0 switches the limit off") << QJsonValue(0) << always + QStringList{"OLD"};
+    QTest::newRow("-5 switches it off too") << QJsonValue(-5) << always + QStringList{"OLD"};
+    QTest::newRow("90 minutes") << QJsonValue(90) << always + QStringList{"OLD"};
+    QTest::newRow("20 minutes") << QJsonValue(20) << QStringList{"NOW", "FUTURE", "UNKNOWN"};
+}
+
+void TestTuiWindow::visibleListRules()
+{
+    QFETCH(QJsonValue, maxAgeMins);
+    QFETCH(QStringList, visible);
+
+    TuiRun run;
+    QJsonObject settings{{QStringLiteral("sources"),
+                          sourcesOnly({"sota", "pota", "wwff", "wwbota", "bota"})}};
+    if (!maxAgeMins.isUndefined() && !maxAgeMins.isNull())
+        settings.insert(QStringLiteral("maxAgeMins"), maxAgeMins);
+    run.writeSettings(settings);
+    QJsonObject qrt = spotJson("QRT", "US-0002", 14260, 60);
+    qrt.insert(QStringLiteral("comments"), QStringLiteral("going QrT now"));
+    QJsonObject noTime = spotJson("NOTIME", "US-0003", 14270, 0);
+    noTime.remove(QStringLiteral("ageSecs"));
+    QJsonObject unknown = spotJson("UNKNOWN", "X-1", 14280, 60);
+    unknown.insert(QStringLiteral("source"), 9);
+    run.setBatches(QJsonObject{
+        {QStringLiteral("pota"),
+         QJsonArray{spotJson("NOW", "US-0001", 14250, 30), qrt, noTime,
+                    spotJson("ZERO", "US-0004", 0, 30), spotJson("FUTURE", "US-0005", 14290, -600),
+                    spotJson("OLD", "US-0006", 14300, 60 * 60)}},
+        {QStringLiteral("sota"), QJsonArray{spotJson("EDGE", "W1/HA-001", 14310, 25 * 60)}},
+        // The GMA switch is off: its spots reach the table, not the list.
+        {QStringLiteral("gma"), QJsonArray{spotJson("GMA1", "DL/AL-001", 14320, 60), unknown}},
+    });
+    QVERIFY(run.start(100, 30));
+    QVERIFY2(run.waitForSpots(int(visible.size())), qPrintable(run.tmux->lastScreenText()));
+    QStringList shown;
+    for (const QString &row : run.tmux->screen().mid(2, 22)) {
+        if (!row.isEmpty())
+            shown.append(row.mid(6, 12).trimmed());
+    }
+    shown.sort();
+    visible.sort();
+    QCOMPARE(shown, visible);
+}
+
+void TestTuiWindow::outsideTextIsDrawnSafely()
+{
+    TuiRun run;
+    run.writeSettings(QJsonObject{{QStringLiteral("callsign"), QStringLiteral("N0\u001b[2JCALL")}});
+    QJsonObject hostile = spotJson("ABCDEFGHIJKLMNO", QStringLiteral("REF-123456789\U0001F600X"),
+                                   14250, 60);
+    hostile.insert(QStringLiteral("comments"),
+                   QStringLiteral("\u001b[31mred\u001b[0m \u001b]0;pwned\u0007 \u009b1m\ttab"));
+    hostile.insert(QStringLiteral("referenceName"), QStringLiteral("Lac de Gen\u00e8ve\u0301 \U0001F3D5"));
+    run.setBatches(QJsonObject{{QStringLiteral("pota"), QJsonArray{hostile}}});
+    const QString recording = run.home.path() + QStringLiteral("/output.bin");
+    QVERIFY(run.start(100, 24));
+    QVERIFY(run.tmux->recordOutputTo(recording));
+    QVERIFY(run.waitForSpots(1));
+    // One more repaint, recorded from its start.
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("h")}));
+    QVERIFY(run.tmux->waitForText(QStringLiteral("Heard")));
+    const QStringList screen = run.tmux->screen();
+
+    // The list cuts the callsign to 12 characters and the reference before the emoji, which
+    // would not fit whole; the panel shows both in full.
+    QVERIFY2(screen.at(2).startsWith(QStringLiteral(">POTA ABCDEFGHIJKL REF-123456789  ")),
+             qPrintable(screen.at(2)));
+    QCOMPARE(screen.at(19), QStringLiteral("ABCDEFGHIJKLMNO — REF-123456789\U0001F600X — Lac de "
+                                           "Gen\u00e8ve\u0301 \U0001F3D5"));
+    QCOMPARE(screen.at(21), QStringLiteral("Spotter: SP0T  \u201C[31mred[0m ]0;pwned 1m tab\u201D"));
+    QVERIFY(screen.at(0).startsWith(QStringLiteral(" Varnel 0.2.3-BETA — N0[2JCALL")));
+    QVERIFY(!screen.join('\n').contains(QChar(0xfffd)));
+    QCOMPARE(run.tmux->paneFormat(QStringLiteral("#{pane_title}")).contains("pwned"), false);
+
+    QFile file(recording);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray output = file.readAll();
+    QVERIFY(!output.isEmpty());
+    QVERIFY(!output.contains('\a'));
+    QVERIFY(!output.contains("\x1b]"));
+    QVERIFY(!output.contains("\x1b[31m"));
+    QVERIFY(!output.contains("\x1b[2J"));
+    QVERIFY(!output.contains("\xc2\x9b"));
+}
+
+void TestTuiWindow::clusterFromSettings_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<int>("expectedCluster"); // 0 first fake, 1 second, -1 none
+
+    QTest::newRow("first of two entries") << "two entries" << 0;
+    QTest::newRow("empty list: the single entry") << "single entry" << 1;
+    QTest::newRow("port beyond 16 bits keeps its low bits") << "wide port" << 0;
+    QTest::newRow("dx switched off") << "dx off" << -1;
+}
+
+void TestTuiWindow::clusterFromSettings()
+{
+    QFETCH(QString, shape);
+    QFETCH(int, expectedCluster);
+
+    TuiRun run;
+    FakeCluster second;
+    QVERIFY(second.listen());
+    const auto entry = [](int port) {
+        return QJsonObject{{QStringLiteral("host"), QStringLiteral("127.0.0.1")},
+                           {QStringLiteral("port"), port}};
+    };
+    QJsonObject settings = clusterSettings(run.cluster.port());
+    if (shape == QLatin1String("two entries")) {
+        settings.insert(QStringLiteral("dxClusters"),
+                        QJsonArray{entry(run.cluster.port()), entry(second.port())});
+    } else if (shape == QLatin1String("single entry")) {
+        settings.insert(QStringLiteral("dxClusters"), QJsonArray());
+        settings.insert(QStringLiteral("dxcluster"), entry(second.port()));
+    } else if (shape == QLatin1String("wide port")) {
+        settings.insert(QStringLiteral("dxClusters"),
+                        QJsonArray{entry(3 * 65536 + run.cluster.port())});
+    } else {
+        settings.insert(QStringLiteral("sources"), sourcesOnly({}));
+    }
+    run.writeSettings(settings);
+    QVERIFY(run.start());
+
+    if (expectedCluster < 0) {
+        QVERIFY(run.waitForSpots(0));
+        // Nothing to wait for: give a connection the time it would need.
+        QTest::qWait(1500);
+        QCOMPARE(run.cluster.connectionCount(), 0);
+        QCOMPARE(second.connectionCount(), 0);
+        return;
+    }
+    FakeCluster &expected = expectedCluster == 0 ? run.cluster : second;
+    FakeCluster &other = expectedCluster == 0 ? second : run.cluster;
+    QVERIFY(QTest::qWaitFor([&expected] { return expected.connectionCount() == 1; }, 15000));
+    QTRY_VERIFY(expected.received(0).startsWith(kCallsign.toUtf8() + "\r\n"));
+    QCOMPARE(other.connectionCount(), 0);
+}
+
+void TestTuiWindow::resizeWithoutAKey()
+{
+    TuiRun run;
+    run.writeSettings(clusterSettings(run.cluster.port()));
+    QVERIFY(run.start(80, 24));
+    QVERIFY(run.waitForLogin());
+    run.send({dxLine("K1ABC", 14025.0)});
+    QVERIFY(run.waitForSpots(1));
+    QVERIFY(run.tmux->resize(110, 34));
+    QVERIFY2(run.tmux->waitForScreen([](const QStringList &screen) {
+        return screen.size() == 34 && screen.at(28) == kRule.repeated(110)
+            && screen.at(32) == kLegend && screen.at(33).contains(QStringLiteral("1 spots"));
+    }), qPrintable(run.tmux->lastScreenText()));
+    QVERIFY(run.tmux->resize(60, 12));
+    QVERIFY2(run.tmux->waitForScreen([](const QStringList &screen) {
+        return screen.size() == 12 && screen.at(6) == kRule.repeated(60)
+            && screen.at(7).startsWith(QStringLiteral("K1ABC"));
+    }), qPrintable(run.tmux->lastScreenText()));
+}
+
+void TestTuiWindow::endOfInputEndsTheProgram()
+{
+    TuiRun run;
+    run.writeSettings(clusterSettings(run.cluster.port()));
+    const QString fifo = run.home.path() + QStringLiteral("/keys");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Opened for reading and writing, so that neither end waits for the other.
+    // Not inherited by tmux, whose server would otherwise hold the pipe open.
+    const int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(writer >= 0);
+    QVERIFY(run.start(80, 24, fifo));
+    QVERIFY(run.waitForLogin());
+    run.send({dxLine("K1ABC", 14025.0, "CW", 0), dxLine("K2BBB", 14030.0, "CW", 1)});
+    QVERIFY(run.waitForSpots(2));
+    // Keys still arrive through the pipe.
+    QCOMPARE(::write(writer, "j", 1), ssize_t(1));
+    QVERIFY(run.tmux->waitForScreen([](const QStringList &screen) {
+        return selectedRow(screen).second == QLatin1String("K2BBB");
+    }));
+    ::close(writer);
+    run.verifyCleanExit();
+}
+
+void TestTuiWindow::burstOfDxLinesCostsAFewRepaints()
+{
+    TuiRun run;
+    run.writeSettings(clusterSettings(run.cluster.port()));
+    const QString recording = run.home.path() + QStringLiteral("/output.bin");
+    QVERIFY(run.start(100, 30));
+    QVERIFY(run.tmux->recordOutputTo(recording));
+    QVERIFY(run.waitForLogin());
+    QVERIFY(run.waitForSpots(0));
+    const auto clears = [&recording] {
+        QFile file(recording);
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count("\x1b[H\x1b[J")) : -1;
+    };
+    const int before = clears();
+
+    QList<QByteArray> lines;
+    for (int i = 0; i < 200; ++i)
+        lines.append(dxLine(QStringLiteral("W%1AB").arg(i), 14000 + i * 0.5, "CW", 0));
+    run.send(lines);
+    QVERIFY2(run.waitForSpots(200), qPrintable(run.tmux->lastScreenText()));
+    // Whatever repaints are still due come within a tick or two.
+    QTest::qWait(600);
+    const int repaints = clears() - before;
+    QVERIFY2(repaints >= 1 && repaints <= 8, qPrintable(QString::number(repaints)));
+}
+
+QTEST_GUILESS_MAIN(TestTuiWindow)
+#include "tst_tuiwindow.moc"

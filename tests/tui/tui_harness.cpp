@@ -1,0 +1,85 @@
+// The terminal front end as `varnel --text` runs it, with one addition for tests: programme
+// spots read from the JSON file named by VARNEL_TEST_BATCHES are handed to the fetchers'
+// spotsReady signals once the event loop runs, as if each feed had answered. The real feed
+// hosts cannot be reached from a test and their certificates cannot be faked.
+//
+// File shape: {"pota": [spot, …], "sota": […], …, "gma": […]}; a spot is an object with
+// "callsign", "reference", "referenceName", "freqKhz", "mode", "ageSecs" (absent: no time),
+// "spotter", "comments" and optionally "source" (a number overriding the feed's own).
+#include "model/StationSpot.h"
+#include "sources/BotaSpotFetcher.h"
+#include "sources/GmaSpotFetcher.h"
+#include "sources/PotaSpotFetcher.h"
+#include "sources/SotaSpotFetcher.h"
+#include "sources/WwbotaSpotFetcher.h"
+#include "sources/WwffSpotFetcher.h"
+#include "tui/TuiWindow.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+namespace {
+
+void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+StationSpot spotFrom(const QJsonObject &object, int source)
+{
+    StationSpot spot;
+    spot.source = object.value(QLatin1String("source")).toInt(source);
+    spot.callsign = object.value(QLatin1String("callsign")).toString();
+    spot.reference = object.value(QLatin1String("reference")).toString();
+    spot.referenceName = object.value(QLatin1String("referenceName")).toString();
+    spot.freqKhz = object.value(QLatin1String("freqKhz")).toDouble();
+    spot.mode = object.value(QLatin1String("mode")).toString();
+    if (object.contains(QLatin1String("ageSecs"))) {
+        spot.spotTime = QDateTime::currentDateTimeUtc().addSecs(
+            -qint64(object.value(QLatin1String("ageSecs")).toDouble()));
+    }
+    spot.spotter = object.value(QLatin1String("spotter")).toString();
+    spot.comments = object.value(QLatin1String("comments")).toString();
+    return spot;
+}
+
+template <class Feed>
+void deliver(TuiWindow &window, const QJsonObject &batches, const char *name, int source)
+{
+    if (!batches.contains(QLatin1String(name)))
+        return;
+    QList<StationSpot> spots;
+    for (const QJsonValue &value : batches.value(QLatin1String(name)).toArray())
+        spots.append(spotFrom(value.toObject(), source));
+    Feed *feed = window.findChild<Feed *>();
+    QMetaObject::invokeMethod(feed, "spotsReady", Qt::DirectConnection,
+                              Q_ARG(QList<StationSpot>, spots));
+}
+
+void deliverAll(TuiWindow &window, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonObject batches = QJsonDocument::fromJson(file.readAll()).object();
+    deliver<PotaSpotFetcher>(window, batches, "pota", SpotSource::POTA);
+    deliver<SotaSpotFetcher>(window, batches, "sota", SpotSource::SOTA);
+    deliver<WwffSpotFetcher>(window, batches, "wwff", SpotSource::WWFF);
+    deliver<WwbotaSpotFetcher>(window, batches, "wwbota", SpotSource::WWBOTA);
+    deliver<BotaSpotFetcher>(window, batches, "bota", SpotSource::BOTA);
+    deliver<GmaSpotFetcher>(window, batches, "gma", SpotSource::GMA);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qInstallMessageHandler(dropMessage);
+    QCoreApplication app(argc, argv);
+    TuiWindow window;
+    window.start();
+    const QString batches = qEnvironmentVariable("VARNEL_TEST_BATCHES");
+    QTimer::singleShot(0, &window, [&window, batches] { deliverAll(window, batches); });
+    return app.exec();
+}
