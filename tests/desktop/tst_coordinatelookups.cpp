@@ -312,12 +312,13 @@ void TestCoordinateLookups::unusableRepliesAreAskedAgain()
 
 void TestCoordinateLookups::stalledLookupGivesUp()
 {
-    window->coordLookupTimeout = std::chrono::milliseconds(300);
+    // Long enough that a loaded or instrumented run still sees the request pending.
+    window->coordLookupTimeout = std::chrono::milliseconds(3000);
     server->setHolding(true);
     deliver({park(QStringLiteral("US-0007"))});
     QTRY_COMPARE(server->heldCount(), 1);
     QVERIFY(window->pendingLookups.contains(QStringLiteral("US-0007")));
-    QTRY_VERIFY(window->pendingLookups.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(window->pendingLookups.isEmpty(), 20000);
     deliver({park(QStringLiteral("US-0007"))});
     QTRY_COMPARE(server->heldCount(), 2);
 }
