@@ -2,6 +2,7 @@
 // DX spot through onSpotsReady (merge, stored marks, list rebuild with the selection kept)
 // and the repaint of a 200 x 50 screen. The screen is a pseudo-terminal whose other end is
 // read and thrown away by a thread. Each repetition times one spot.
+#include "BenchSpots.h"
 #include "model/StationSpot.h"
 #include "tui/TuiWindow.h"
 
@@ -21,8 +22,8 @@
 
 #include <atomic>
 #include <fstream>
-#include <string>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -30,24 +31,6 @@ namespace {
 constexpr int kRowsPerSource = 4000;
 
 void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-StationSpot makeSpot(int source, const QString &callsign, const QString &reference,
-                     QRandomGenerator &random)
-{
-    static const double kBandStartsKhz[] = {3550, 7030, 14060, 18080, 21060, 28060};
-    StationSpot spot;
-    spot.source = source;
-    spot.callsign = callsign;
-    spot.reference = reference;
-    spot.referenceName = reference.isEmpty() ? QStringLiteral("Japan") : QStringLiteral("Park");
-    spot.freqKhz = kBandStartsKhz[random.bounded(6)] + random.bounded(200) * 0.5;
-    spot.mode = random.bounded(2) ? QStringLiteral("CW") : QStringLiteral("SSB");
-    // Young enough for the default 30-minute limit, so every row is in the list.
-    spot.spotTime = QDateTime::currentDateTimeUtc().addSecs(-random.bounded(20 * 60));
-    spot.spotter = QStringLiteral("SP0TTER");
-    spot.comments = QStringLiteral("tnx qso");
-    return spot;
-}
 
 struct Fixture {
     QTemporaryDir home;
@@ -114,13 +97,13 @@ bool setUp(Fixture &fixture)
     for (const auto &[source, pattern] : programmes) {
         QList<StationSpot> batch;
         for (int i = 0; i < kRowsPerSource; ++i, ++serial)
-            batch.append(makeSpot(source, QStringLiteral("K%1AB").arg(serial),
+            batch.append(makeBenchSpot(source, QStringLiteral("K%1AB").arg(serial),
                                   QString::fromLatin1(pattern).arg(i), fixture.random));
         deliver(fixture.window.get(), batch);
     }
     QList<StationSpot> dx;
     for (int i = 0; i < kRowsPerSource; ++i, ++serial)
-        dx.append(makeSpot(SpotSource::DX, QStringLiteral("JA%1X").arg(serial), QString(),
+        dx.append(makeBenchSpot(SpotSource::DX, QStringLiteral("JA%1X").arg(serial), QString(),
                            fixture.random));
     deliver(fixture.window.get(), dx);
     // A selection in the middle of the list, to be found again after every rebuild: 'j' keys
@@ -138,7 +121,7 @@ void BM_TuiOneDxSpotAndRepaint(benchmark::State &state)
 {
     Fixture &fixture = *g_fixture;
     for (auto _ : state) {
-        const StationSpot spot = makeSpot(SpotSource::DX,
+        const StationSpot spot = makeBenchSpot(SpotSource::DX,
                                           QStringLiteral("DX%1NEW").arg(fixture.next++),
                                           QString(), fixture.random);
         deliver(fixture.window.get(), {spot});
