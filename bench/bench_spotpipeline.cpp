@@ -3,6 +3,7 @@
 // restore by key and the counts, then the event-loop turn that repaints the window.
 // Each repetition times one spot, so the reported median is the per-spot median. The second
 // run does the same with 2 000 stored marks, which every merge re-applies.
+#include "BenchSpots.h"
 #include "desktop/MainWindow.h"
 
 #include "model/SpotFilterProxyModel.h"
@@ -38,24 +39,6 @@ struct Fixture {
 
 Fixture *g_fixture = nullptr;
 
-StationSpot makeSpot(int source, const QString &callsign, const QString &reference,
-                     QRandomGenerator &random)
-{
-    static const double kBandStartsKhz[] = {3550, 7030, 10110, 14060, 18080, 21060, 28060};
-    StationSpot spot;
-    spot.source = source;
-    spot.callsign = callsign;
-    spot.reference = reference;
-    spot.referenceName = reference.isEmpty() ? QStringLiteral("Japan") : QStringLiteral("Some Park");
-    spot.freqKhz = kBandStartsKhz[random.bounded(7)] + random.bounded(200) * 0.5;
-    spot.mode = random.bounded(2) ? QStringLiteral("CW") : QStringLiteral("SSB");
-    // Young enough for the default 30-minute age filter, so every row is shown.
-    spot.spotTime = QDateTime::currentDateTimeUtc().addSecs(-random.bounded(20 * 60));
-    spot.spotter = QStringLiteral("SP0TTER");
-    spot.comments = QStringLiteral("tnx qso");
-    return spot;
-}
-
 void setUpFixture(Fixture &fixture)
 {
     // Feeds start polling their real hosts; send them to a dead loopback port instead.
@@ -82,14 +65,14 @@ void setUpFixture(Fixture &fixture)
     for (const auto &[source, pattern] : programmes) {
         QList<StationSpot> batch;
         for (int i = 0; i < kProgrammeRowsPerSource; ++i, ++serial) {
-            batch.append(makeSpot(source, QStringLiteral("K%1P").arg(serial),
+            batch.append(makeBenchSpot(source, QStringLiteral("K%1P").arg(serial),
                                   QString::fromLatin1(pattern).arg(i, 4, 10, QLatin1Char('0')),
                                   random));
         }
         fixture.window->onSpotsReady(batch);
     }
     for (int i = 0; i < kDxRows; ++i)
-        fixture.dxSpots.append(makeSpot(SpotSource::DX, QStringLiteral("JA%1DX").arg(i), {}, random));
+        fixture.dxSpots.append(makeBenchSpot(SpotSource::DX, QStringLiteral("JA%1DX").arg(i), {}, random));
     fixture.window->onSpotsReady(fixture.dxSpots);
 
     auto *table = fixture.window->findChild<QTableView *>();
