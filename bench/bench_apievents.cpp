@@ -3,6 +3,7 @@
 // "spots.updated" event is queued to every client; the status tick with 40 clients; and the
 // spot list's text for 20 000 spots, beside the same list built through QJsonObject.
 // The clients read everything between repetitions, outside the timing.
+#include "BenchSpots.h"
 #include "desktop/MainWindow.h"
 
 #include "api/ApiJson.h"
@@ -42,20 +43,11 @@ quint16 freePort()
     return probe.serverPort();
 }
 
+// The API's spot object carries the grid too, so the spots here have one.
 StationSpot makeSpot(int source, const QString &callsign, const QString &reference,
                      QRandomGenerator &random)
 {
-    static const double kBandStartsKhz[] = {3550, 7030, 10110, 14060, 18080, 21060, 28060};
-    StationSpot spot;
-    spot.source = source;
-    spot.callsign = callsign;
-    spot.reference = reference;
-    spot.referenceName = reference.isEmpty() ? QStringLiteral("Japan") : QStringLiteral("Some Park");
-    spot.freqKhz = kBandStartsKhz[random.bounded(7)] + random.bounded(200) * 0.5;
-    spot.mode = random.bounded(2) ? QStringLiteral("CW") : QStringLiteral("SSB");
-    spot.spotTime = QDateTime::currentDateTimeUtc().addSecs(-random.bounded(20 * 60));
-    spot.spotter = QStringLiteral("SP0TTER");
-    spot.comments = QStringLiteral("tnx qso");
+    StationSpot spot = makeBenchSpot(source, callsign, reference, random);
     spot.grid = QStringLiteral("PM95");
     return spot;
 }
