@@ -7,6 +7,7 @@
 // "spots.updated" event is queued to every client (the clients read it, and the window
 // repaints, outside the timing); the status tick with 40 clients; and the spot list's JSON
 // for 20 000 spots, beside the same list built through QJsonObject.
+#include "BenchSpots.h"
 #include "desktop/MainWindow.h"
 
 #include "api/ApiJson.h"
@@ -51,24 +52,6 @@ struct Fixture {
 
 Fixture *g_fixture = nullptr;
 
-StationSpot makeSpot(int source, const QString &callsign, const QString &reference,
-                     QRandomGenerator &random)
-{
-    static const double kBandStartsKhz[] = {3550, 7030, 10110, 14060, 18080, 21060, 28060};
-    StationSpot spot;
-    spot.source = source;
-    spot.callsign = callsign;
-    spot.reference = reference;
-    spot.referenceName = reference.isEmpty() ? QStringLiteral("Japan") : QStringLiteral("Some Park");
-    spot.freqKhz = kBandStartsKhz[random.bounded(7)] + random.bounded(200) * 0.5;
-    spot.mode = random.bounded(2) ? QStringLiteral("CW") : QStringLiteral("SSB");
-    // Young enough for the default 30-minute age filter, so every row is shown.
-    spot.spotTime = QDateTime::currentDateTimeUtc().addSecs(-random.bounded(20 * 60));
-    spot.spotter = QStringLiteral("SP0TTER");
-    spot.comments = QStringLiteral("tnx qso");
-    return spot;
-}
-
 void setUpFixture(Fixture &fixture)
 {
     // Feeds start polling their real hosts; send them to a dead loopback port instead.
@@ -95,7 +78,7 @@ void setUpFixture(Fixture &fixture)
     for (const auto &[source, pattern] : programmes) {
         QList<StationSpot> batch;
         for (int i = 0; i < kProgrammeRowsPerSource; ++i, ++serial) {
-            batch.append(makeSpot(source, QStringLiteral("K%1P").arg(serial),
+            batch.append(makeBenchSpot(source, QStringLiteral("K%1P").arg(serial),
                                   QString::fromLatin1(pattern).arg(i, 4, 10, QLatin1Char('0')),
                                   random));
         }
@@ -103,7 +86,7 @@ void setUpFixture(Fixture &fixture)
         fixture.window->onSpotsReady(batch);
     }
     for (int i = 0; i < kDxRows; ++i)
-        fixture.dxSpots.append(makeSpot(SpotSource::DX, QStringLiteral("JA%1DX").arg(i), {}, random));
+        fixture.dxSpots.append(makeBenchSpot(SpotSource::DX, QStringLiteral("JA%1DX").arg(i), {}, random));
     fixture.allSpots += fixture.dxSpots;
     fixture.window->onSpotsReady(fixture.dxSpots);
 

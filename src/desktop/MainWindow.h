@@ -146,10 +146,10 @@ public:
 
     // Marks the spot of that key only (no other row of its station or group) and stores the
     // mark, also when no row has the key.
-    void setSpotStatus(const QString &key, int status);
+    void setSpotStatus(const QString &key, int status) override;
     // Logs the contact of the spot with that key. False, with the reason in error when given,
     // when no spot with a frequency has the key or the record could not be written.
-    bool logSpot(const QString &key, QString *error = nullptr);
+    bool logSpot(const QString &key, QString *error = nullptr) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

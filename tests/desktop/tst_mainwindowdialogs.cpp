@@ -29,6 +29,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QJsonArray>
@@ -176,6 +177,11 @@ void TestMainWindowDialogs::init()
     home = std::make_unique<QTemporaryDir>();
     QVERIFY(home->isValid());
     qputenv("HOME", home->path().toLocal8Bit());
+    // The API listens on a port of its own, never on the default one that other tests use.
+    QVERIFY(QDir().mkpath(DataFiles::dataDirPath()));
+    QVERIFY(DataFiles::writeFileAtomically(
+        DataFiles::dataFilePath(QStringLiteral("settings.json")),
+        QJsonDocument(QJsonObject{{QStringLiteral("wsPort"), int(freePort())}}).toJson()));
     window = std::make_unique<MainWindow>();
     window->show();
     QVERIFY(waitForFirstFetchFailures(window.get()));
