@@ -6,7 +6,6 @@
 
 #include <QJsonArray>
 
-using JsonRules::jsonBool;
 using JsonRules::jsonString;
 using JsonRules::wholeNumber;
 
@@ -31,14 +30,7 @@ TuiSettings TuiSettings::fromJson(const QJsonObject &root)
     settings.refreshIntervalSecs = wholeNumber(root.value(QLatin1String("refreshIntervalSecs")),
                                                defaults.refreshIntervalSecs);
 
-    const QJsonObject sources = root.value(QLatin1String("sources")).toObject();
-    settings.sources.sota = jsonBool(sources, "sota", defaults.sources.sota);
-    settings.sources.pota = jsonBool(sources, "pota", defaults.sources.pota);
-    settings.sources.wwff = jsonBool(sources, "wwff", defaults.sources.wwff);
-    settings.sources.wwbota = jsonBool(sources, "wwbota", defaults.sources.wwbota);
-    settings.sources.bota = jsonBool(sources, "bota", defaults.sources.bota);
-    settings.sources.gma = jsonBool(sources, "gma", defaults.sources.gma);
-    settings.sources.dx = jsonBool(sources, "dx", defaults.sources.dx);
+    settings.sources = SettingsFile::readSources(root);
 
     // Only the first cluster of the list is used; the older single entry stands in for an
     // empty list.

@@ -130,9 +130,10 @@ void TestTuiSettings::sourceSwitches()
     QVERIFY(switches.pota && switches.sota && !switches.dx);
 
     // A source outside the seven is never switched off.
-    QVERIFY(switches.isOn(7));
-    QVERIFY(switches.isOn(-1));
-    QVERIFY(!switches.isOn(5));
+    QVERIFY(TuiText::isSourceOn(switches, 7));
+    QVERIFY(TuiText::isSourceOn(switches, -1));
+    QVERIFY(!TuiText::isSourceOn(switches, 5));
+    QVERIFY(TuiText::isSourceOn(switches, 1));
 }
 
 void TestTuiSettings::unreadableFileChangesNothing()
