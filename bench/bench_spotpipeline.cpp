@@ -1,7 +1,8 @@
 // One DX spot through MainWindow::onSpotsReady into a window whose table holds 20 000 rows,
 // all of them shown: the merge, the proxy's re-filter and re-sort, the view, the selection
 // restore by key and the counts, then the event-loop turn that repaints the window.
-// Each repetition times one spot, so the reported median is the per-spot median.
+// Each repetition times one spot, so the reported median is the per-spot median. The second
+// run does the same with 2 000 stored marks, which every merge re-applies.
 #include "BenchSpots.h"
 #include "desktop/MainWindow.h"
 
@@ -26,6 +27,7 @@ namespace {
 constexpr int kProgrammeRowsPerSource = 4000;
 constexpr int kDxRows = 4000;
 constexpr int kSelectedRow = 10000;
+constexpr int kStoredMarks = 2000;
 
 void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
 
@@ -100,6 +102,29 @@ void BM_OneDxSpotInto20000Rows(benchmark::State &state)
 }
 
 BENCHMARK(BM_OneDxSpotInto20000Rows)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(101)
+    ->ReportAggregatesOnly(true);
+
+// Marks Heard (which the default Active filter still shows) on every tenth row, through the
+// API's entry point, so they sit in the store the merge re-applies from.
+void storeMarks(Fixture &fixture)
+{
+    auto *model = fixture.window->findChild<StationModel *>();
+    for (int i = 0; i < kStoredMarks; ++i)
+        fixture.window->setSpotStatus(model->spotAt(i * 10).key(), SpotStatus::Heard);
+}
+
+void BM_OneDxSpotInto20000RowsWith2000Marks(benchmark::State &state)
+{
+    static const bool marked = (storeMarks(*g_fixture), true);
+    (void)marked;
+    BM_OneDxSpotInto20000Rows(state);
+}
+
+BENCHMARK(BM_OneDxSpotInto20000RowsWith2000Marks)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)

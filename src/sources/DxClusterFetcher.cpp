@@ -81,6 +81,7 @@ void DxClusterFetcher::connectToCluster()
 void DxClusterFetcher::startConnecting()
 {
     lineBuffer.clear();
+    m_decoder.resetState();
     m_discardingLine = false;
     state = Connecting;
     emit fetchStarted();
@@ -186,7 +187,7 @@ void DxClusterFetcher::onSocketConnected()
 
 void DxClusterFetcher::onSocketReadyRead()
 {
-    lineBuffer += QString::fromUtf8(socket->readAll());
+    lineBuffer += QString(m_decoder.decode(socket->readAll()));
 
     qsizetype lf;
     while ((lf = lineBuffer.indexOf(QLatin1Char('\n'))) >= 0) {
@@ -267,6 +268,7 @@ void DxClusterFetcher::onSocketDisconnected()
     const ClusterState was = state;
     state = Disconnected;
     lineBuffer.clear();
+    m_decoder.resetState();
     m_discardingLine = false;
 
     if (was == LoggingIn || was == LoggedIn

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringDecoder>
 
 class QTcpSocket;
 class QTimer;
@@ -93,6 +94,8 @@ private:
     quint16 port;
     QString callsign;
     QString lineBuffer;
+    // Kept across reads, so that a character whose bytes the network splits is read whole.
+    QStringDecoder m_decoder{QStringDecoder::Utf8};
     int reconnectDelayMs;
     bool userStopped = false;
     ClusterState state = Disconnected;

@@ -12,11 +12,14 @@ namespace {
 
 constexpr qint64 kMaxAheadMs = 12 * 3600 * 1000;
 
+// The callsign classes list both cases and match with case respected: ignoring case, [A-Z]
+// would also take U+212A KELVIN SIGN for K and U+017F LONG S for S, giving a callsign that
+// looks like an ASCII one but has another key and no entity.
 const QRegularExpression &spotLinePattern()
 {
     static const QRegularExpression re(
-        QStringLiteral("^DX de ([A-Z0-9/]+):\\s+(\\d+(?:\\.\\d+)?)\\s+([A-Z0-9/]+)\\s*(.*?)"
-                       "\\s+(\\d{4})Z?\\s*$"),
+        QStringLiteral("^DX de ((?-i)[A-Za-z0-9/]+):\\s+(\\d+(?:\\.\\d+)?)\\s+((?-i)[A-Za-z0-9/]+)"
+                       "\\s*(.*?)\\s+(\\d{4})Z?\\s*$"),
         QRegularExpression::CaseInsensitiveOption);
     return re;
 }

@@ -67,13 +67,13 @@ QList<StationSpot> GmaSpotFetcher::parseResponse(const QByteArray &body)
         const QJsonObject object = element.toObject();
         StationSpot spot;
         spot.source = SpotSource::GMA;
-        spot.callsign = readText(object, "ACTIVATOR").toUpper();
+        spot.callsign = readCode(object, "ACTIVATOR").toUpper();
         if (spot.callsign.isEmpty())
             continue;
-        spot.reference = readText(object, "REF");
+        spot.reference = readCode(object, "REF");
         spot.referenceName = readText(object, "NAME");
-        spot.mode = readText(object, "MODE").toUpper();
-        spot.spotter = readText(object, "SPOTTER").toUpper();
+        spot.mode = readCode(object, "MODE").toUpper();
+        spot.spotter = readCode(object, "SPOTTER").toUpper();
         spot.comments = readText(object, "TEXT");
         spot.freqKhz = khzFromKhzOrMhz(readNumberOrNumericText(object.value(QLatin1String("QRG"))));
         spot.spotTime = readDateAndTime(readText(object, "DATE"), readText(object, "TIME"));

@@ -36,12 +36,12 @@ QList<StationSpot> PotaSpotFetcher::parseResponse(const QByteArray &body)
         const QJsonObject object = element.toObject();
         StationSpot spot;
         spot.source = SpotSource::POTA;
-        spot.callsign = readText(object, "activator");
+        spot.callsign = readCode(object, "activator");
         if (spot.callsign.isEmpty())
             continue;
-        spot.reference = readText(object, "reference");
+        spot.reference = readCode(object, "reference");
         spot.referenceName = readText(object, "name");
-        spot.mode = readText(object, "mode").toUpper();
+        spot.mode = readCode(object, "mode").toUpper();
         spot.spotter = readText(object, "spotter");
         spot.comments = readText(object, "comments");
         spot.location = readText(object, "locationDesc");
@@ -53,7 +53,7 @@ QList<StationSpot> PotaSpotFetcher::parseResponse(const QByteArray &body)
             spot.lat = lat;
             spot.lon = lon;
         }
-        spot.freqKhz = readNumberOrNumericText(object.value(QLatin1String("frequency")));
+        spot.freqKhz = knownKhz(readNumberOrNumericText(object.value(QLatin1String("frequency"))));
         spot.spotTime = readUtcTime(readText(object, "spotTime"));
         spots.append(spot);
     }

@@ -39,13 +39,13 @@ QList<StationSpot> SotaSpotFetcher::parseResponse(const QByteArray &body)
         const QJsonObject object = element.toObject();
         StationSpot spot;
         spot.source = SpotSource::SOTA;
-        spot.callsign = readText(object, "activatorCallsign");
+        spot.callsign = readCode(object, "activatorCallsign");
         if (spot.callsign.isEmpty())
             continue;
 
         // The current shape carries the summit code without its association.
-        spot.reference = readText(object, "summitCode");
-        const QString association = readText(object, "associationCode");
+        spot.reference = readCode(object, "summitCode");
+        const QString association = readCode(object, "associationCode");
         if (!spot.reference.isEmpty() && !spot.reference.contains(QLatin1Char('/'))
             && !association.isEmpty())
             spot.reference = association + QLatin1Char('/') + spot.reference;
@@ -54,7 +54,7 @@ QList<StationSpot> SotaSpotFetcher::parseResponse(const QByteArray &body)
         if (spot.referenceName.isEmpty())
             spot.referenceName = readText(object, "summitName");
 
-        spot.mode = readText(object, "mode").toUpper();
+        spot.mode = readCode(object, "mode").toUpper();
         spot.spotter = readText(object, "callsign");
         spot.comments = readText(object, "comments");
 

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr char kUserAgent[] = "Varnel/0.1 (Calvane)";
+// Set on a reply that was cut off for its size, which then finishes as cancelled.
+constexpr char kTooLargeProperty[] = "varnelTooLarge";
 
 // A zone designator is a trailing Z (either case) or an offset after the time.
 // The date's own dashes come before the T (or space), so only the time part is
@@ -88,6 +90,14 @@ void SpotFetcher::sendRequest(const QString &feedUrl)
 
     QNetworkReply *reply = networkManager->get(serviceRequest(url, m_transferTimeout));
     connect(reply, &QNetworkReply::finished, this, [this, reply] { handleReply(reply); });
+    // The announced length refuses a reply before its body arrives; the count received
+    // catches one sent without a length.
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
+        if ((received > kMaxReplyBytes || total > kMaxReplyBytes) && reply->isRunning()) {
+            reply->setProperty(kTooLargeProperty, true);
+            reply->abort();
+        }
+    });
 }
 
 QNetworkRequest SpotFetcher::serviceRequest(const QUrl &url,
@@ -105,6 +115,14 @@ QNetworkRequest SpotFetcher::serviceRequest(const QUrl &url,
 void SpotFetcher::handleReply(QNetworkReply *reply)
 {
     reply->deleteLater();
+    // A reply sent without a length may have arrived whole before its size was seen.
+    if (reply->property(kTooLargeProperty).toBool()
+        || (reply->error() == QNetworkReply::NoError && reply->bytesAvailable() > kMaxReplyBytes)) {
+        emit fetchError(QStringLiteral("Reply from %1 is larger than %2 MiB")
+                            .arg(reply->url().toDisplayString())
+                            .arg(kMaxReplyBytes / (1024 * 1024)));
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         emit fetchError(reply->errorString());
         return;
@@ -162,6 +180,17 @@ QString SpotFetcher::readText(const QJsonObject &object, const char *key)
     return value.isString() ? value.toString().trimmed() : QString();
 }
 
+QString SpotFetcher::readCode(const QJsonObject &object, const char *key)
+{
+    const QString text = readText(object, key);
+    if (text.size() <= kMaxCodeChars)
+        return text;
+    // Never keep half of a surrogate pair.
+    const qsizetype cut = text.at(kMaxCodeChars - 1).isHighSurrogate() ? kMaxCodeChars - 1
+                                                                       : kMaxCodeChars;
+    return text.left(cut).trimmed();
+}
+
 double SpotFetcher::readNumberOrNumericText(const QJsonValue &value)
 {
     double number = 0.0;
@@ -178,7 +207,12 @@ double SpotFetcher::readNumberOrNumericText(const QJsonValue &value)
 
 double SpotFetcher::khzFromKhzOrMhz(double value)
 {
-    return value > 1000.0 ? value : value * 1000.0;
+    return knownKhz(value > 1000.0 ? value : value * 1000.0);
+}
+
+double SpotFetcher::knownKhz(double khz)
+{
+    return std::isfinite(khz) && khz >= 0.0 ? khz : 0.0;
 }
 
 QDateTime SpotFetcher::readUtcTime(const QString &text)

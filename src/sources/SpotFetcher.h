@@ -43,6 +43,12 @@ public:
     // The largest interval whose millisecond count still fits the timer's int.
     static constexpr int kMaxPollSecs = 2147483;
     static constexpr std::chrono::milliseconds kTransferTimeout{30000};
+    // Real feeds send well under 1 MiB; parsing runs on the main thread.
+    static constexpr qint64 kMaxReplyBytes = 16 * 1024 * 1024;
+    // Callsigns, references and modes are a few characters. Longer ones are cut before any
+    // case conversion: Qt 6.4 converts case in time quadratic in the length of a text whose
+    // converted form grows (ß → SS, İ → i̇).
+    static constexpr int kMaxCodeChars = 64;
 
     explicit SpotFetcher(QObject *parent = nullptr);
     ~SpotFetcher() override;
@@ -79,11 +85,16 @@ protected:
 
     // Readings shared by the feed parsers.
     static QString readText(const QJsonObject &object, const char *key);
+    // readText for a callsign, reference or mode: at most kMaxCodeChars characters.
+    static QString readCode(const QJsonObject &object, const char *key);
     // A JSON number as it is, a text converted to a number; anything else, a text
     // that is no number and any non-finite value give 0.
     static double readNumberOrNumericText(const QJsonValue &value);
-    // Above 1000 a frequency is kHz already; 1000 or less it is MHz.
+    // Above 1000 a frequency is kHz already; 1000 or less it is MHz. The result is
+    // knownKhz.
     static double khzFromKhzOrMhz(double value);
+    // A frequency in kHz that is negative or not finite is unknown: 0.
+    static double knownKhz(double khz);
     // ISO 8601 time text; one without a zone designator is UTC. Invalid when empty
     // or unparsable; otherwise in UTC.
     static QDateTime readUtcTime(const QString &text);

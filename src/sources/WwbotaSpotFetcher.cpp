@@ -37,13 +37,13 @@ QList<StationSpot> WwbotaSpotFetcher::parseResponse(const QByteArray &body)
         const QJsonArray references = object.value(QLatin1String("references")).toArray();
         if (references.isEmpty())
             continue;
-        const QString call = readText(object, "call");
+        const QString call = readCode(object, "call");
         if (call.isEmpty())
             continue;
 
         const QJsonValue freq = object.value(QLatin1String("freq"));
         const double freqMhz = freq.isDouble() && std::isfinite(freq.toDouble()) ? freq.toDouble() : 0.0;
-        const QString mode = readText(object, "mode").toUpper();
+        const QString mode = readCode(object, "mode").toUpper();
         const QString spotter = readText(object, "spotter");
         QString comment = readText(object, "comment");
         if (readText(object, "type").compare(QLatin1String("QRT"), Qt::CaseInsensitive) == 0)
@@ -52,7 +52,7 @@ QList<StationSpot> WwbotaSpotFetcher::parseResponse(const QByteArray &body)
 
         for (const QJsonValue &entry : references) {
             const QJsonObject bunker = entry.toObject();
-            const QString reference = readText(bunker, "reference");
+            const QString reference = readCode(bunker, "reference");
             if (reference.isEmpty())
                 continue;
             StationSpot spot;
@@ -60,7 +60,7 @@ QList<StationSpot> WwbotaSpotFetcher::parseResponse(const QByteArray &body)
             spot.callsign = call;
             spot.reference = reference;
             spot.referenceName = readText(bunker, "name");
-            spot.freqKhz = freqMhz * 1000.0;
+            spot.freqKhz = knownKhz(freqMhz * 1000.0);
             spot.mode = mode;
             spot.spotter = spotter;
             spot.comments = comment;

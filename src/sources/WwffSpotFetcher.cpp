@@ -48,17 +48,17 @@ QList<StationSpot> WwffSpotFetcher::parseResponse(const QByteArray &body)
         const QJsonObject object = element.toObject();
         StationSpot spot;
         spot.source = SpotSource::WWFF;
-        spot.callsign = readText(object, "activator");
+        spot.callsign = readCode(object, "activator");
         if (spot.callsign.isEmpty())
             continue;
-        spot.reference = readText(object, "reference");
+        spot.reference = readCode(object, "reference");
         spot.referenceName = readText(object, "reference_name");
-        spot.mode = readText(object, "mode").toUpper();
+        spot.mode = readCode(object, "mode").toUpper();
         spot.spotter = readText(object, "spotter");
         spot.comments = readText(object, "remarks");
         const QJsonValue frequency = object.value(QLatin1String("frequency_khz"));
-        if (frequency.isDouble() && std::isfinite(frequency.toDouble()))
-            spot.freqKhz = frequency.toDouble();
+        if (frequency.isDouble())
+            spot.freqKhz = knownKhz(frequency.toDouble());
         spot.spotTime = readEpochSeconds(object.value(QLatin1String("spot_time")));
         spots.append(spot);
     }

@@ -138,6 +138,11 @@ void TestCoordinateLookups::cleanup()
 
 void TestCoordinateLookups::makeWindow()
 {
+    // The API off, so that this window never takes the default port other tests use.
+    QDir().mkpath(DataFiles::dataDirPath());
+    QVERIFY(DataFiles::writeFileAtomically(
+        DataFiles::dataFilePath(QStringLiteral("settings.json")),
+        QJsonDocument(QJsonObject{{QStringLiteral("wsEnabled"), false}}).toJson()));
     window = std::make_unique<MainWindow>();
     QVERIFY(waitForFirstFetchFailures(window.get()));
     // Only the look-ups reach the local server; the feeds stay cut off.
@@ -307,12 +312,13 @@ void TestCoordinateLookups::unusableRepliesAreAskedAgain()
 
 void TestCoordinateLookups::stalledLookupGivesUp()
 {
-    window->coordLookupTimeout = std::chrono::milliseconds(300);
+    // Long enough that a loaded or instrumented run still sees the request pending.
+    window->coordLookupTimeout = std::chrono::milliseconds(3000);
     server->setHolding(true);
     deliver({park(QStringLiteral("US-0007"))});
     QTRY_COMPARE(server->heldCount(), 1);
     QVERIFY(window->pendingLookups.contains(QStringLiteral("US-0007")));
-    QTRY_VERIFY(window->pendingLookups.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(window->pendingLookups.isEmpty(), 20000);
     deliver({park(QStringLiteral("US-0007"))});
     QTRY_COMPARE(server->heldCount(), 2);
 }

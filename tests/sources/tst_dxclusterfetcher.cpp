@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <memory>
 
@@ -90,6 +91,7 @@ private slots:
     void loginLine();
     void linesAfterLogin();
     void overlongPartialLine();
+    void characterSplitAcrossReads();
     void dropWhileLoggingIn();
     void dropAfterLogin();
     void refusedBackoffIsCapped();
@@ -363,6 +365,37 @@ void TestDxClusterFetcher::overlongPartialLine()
     QCOMPARE(callsignsOf(c.spots), QStringList{"K3ABC"});
     QCOMPARE(fake.received(0), QByteArray("G4ABC\r\nSET/DX\r\n"));
     QVERIFY(c.fetcher.isConnected());
+}
+
+void TestDxClusterFetcher::characterSplitAcrossReads()
+{
+    FakeCluster fake;
+    QVERIFY(fake.listen());
+    Client c;
+    c.fetcher.setServer(kLocalHost, fake.port());
+    c.fetcher.connectToCluster();
+    QTRY_COMPARE(fake.connectionCount(), 1);
+    fake.send("Hello\r\n");
+    QTRY_VERIFY(c.fetcher.isConnected());
+    auto *socket = c.fetcher.findChild<QTcpSocket *>();
+    QVERIFY(socket);
+    QSignalSpy reads(socket, &QTcpSocket::readyRead);
+
+    // Every cut of the line: one inside "é" (C3 A9), three inside the four bytes of U+1F4FB.
+    const QByteArray line = "DX de W3LPL:   14025.0  K1ABC   CW caf\xc3\xa9 \xf0\x9f\x93\xbb  1830Z\r\n";
+    const QString comment = QString::fromUtf8("CW caf\xc3\xa9 \xf0\x9f\x93\xbb");
+    for (int cut = 1; cut < line.size(); ++cut) {
+        const int readsBefore = int(reads.count());
+        fake.send(line.left(cut));
+        // The fetcher's own slot runs first, so once the spy has seen the read, so has it.
+        QTRY_VERIFY(reads.count() > readsBefore);
+        fake.send(line.mid(cut));
+        QTRY_COMPARE(int(c.spots.count()), cut);
+        const auto spots = c.spots.last().at(0).value<QList<StationSpot>>();
+        QCOMPARE(spots.size(), 1);
+        QCOMPARE(spots.at(0).comments, comment);
+    }
+    QCOMPARE(c.errors.count(), 0);
 }
 
 void TestDxClusterFetcher::dropWhileLoggingIn()

@@ -146,6 +146,13 @@ void TestDxSpotParser::rejects_data()
     QTest::newRow("over 256 characters")
         << "DX de W1AW:      14074.0  VK2ABC  " + QString(230, QLatin1Char('x')) + " 1830Z";
     QTest::newRow("empty") << "";
+    // U+212A KELVIN SIGN and U+017F LONG S match K and S when case is ignored.
+    QTest::newRow("Kelvin sign in DX callsign")
+        << QString::fromUtf8("DX de W1AW:      14025.0  \u212A1ABC        CW 599       1830Z");
+    QTest::newRow("Kelvin sign in spotter")
+        << QString::fromUtf8("DX de \u212A1ABC:      14025.0  W1AW        CW 599       1830Z");
+    QTest::newRow("long s in DX callsign")
+        << QString::fromUtf8("DX de W1AW:      14025.0  \u017FV1ABC        CW 599       1830Z");
 }
 
 void TestDxSpotParser::rejects()

@@ -8,7 +8,9 @@
 #include "sources/WwffSpotFetcher.h"
 #include "support/LocalFeed.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonParseError>
 #include <QTest>
 
@@ -90,6 +92,8 @@ private slots:
     void wrongTypedMembers();
     void missingMembers_data();
     void missingMembers();
+    void overlongCodesAreCut_data();
+    void overlongCodesAreCut();
     void botaParsesNothing();
 };
 
@@ -265,6 +269,60 @@ void TestFeedBodies::missingMembers()
     QCOMPARE(spot.freqKhz, 0.0);
     QVERIFY(!spot.spotTime.isValid());
     QVERIFY(!spot.hasPosition);
+}
+
+void TestFeedBodies::overlongCodesAreCut_data()
+{
+    QTest::addColumn<int>("feed");
+    QTest::addColumn<QString>("callsign");
+    QTest::addColumn<QString>("wantCallsign");
+
+    // İ lower-cases to two characters and ß upper-cases to two: a case conversion of
+    // the whole text would take seconds, and the cut is what keeps it short.
+    const QString dottedI(64 * 1024, QChar(0x0130));
+    for (int feed = Pota; feed <= Gma; ++feed)
+        QTest::addRow("%s", feedName(feed)) << feed << dottedI << dottedI.left(SpotFetcher::kMaxCodeChars);
+    // One character before the pairs puts a high surrogate last in the cut.
+    const QString pairs = QStringLiteral("K") + QString::fromUtf8("\xF0\x9D\x90\x8A").repeated(1000);
+    QTest::newRow("POTA, no half surrogate pair")
+        << int(Pota) << pairs << pairs.left(SpotFetcher::kMaxCodeChars - 1);
+}
+
+// A mode of 64 Ki ß, and the callsign and reference of the row's data, come out cut.
+void TestFeedBodies::overlongCodesAreCut()
+{
+    QFETCH(int, feed);
+    QFETCH(QString, callsign);
+    QFETCH(QString, wantCallsign);
+
+    const QString sharpS(64 * 1024, QChar(0x00DF));
+    static const char *const modeMember[] = {"mode", "mode", "mode", "mode", "MODE"};
+    static const char *const referenceMember[] = {"reference", "summitCode", "reference", "", "REF"};
+    QJsonObject object{{QLatin1String(callMember(feed)), callsign},
+                       {QLatin1String(modeMember[feed]), sharpS}};
+    if (feed == Wwbota)
+        object.insert(QStringLiteral("references"), QJsonArray{QJsonObject{{"reference", callsign}}});
+    else
+        object.insert(QLatin1String(referenceMember[feed]), callsign);
+    if (feed == Gma)
+        object.insert(QStringLiteral("SPOTTER"), callsign);
+    const QByteArray element = QJsonDocument(object).toJson(QJsonDocument::Compact);
+
+    const ParseResult result = parse(feed, wrap(feed, element));
+    QVERIFY(result.errors.isEmpty());
+    QCOMPARE(result.spots.size(), 1);
+    const StationSpot &spot = result.spots.at(0);
+    // Lengths rather than texts: a failure should not print 64 Ki characters.
+    QCOMPARE(spot.mode.size(), 2 * SpotFetcher::kMaxCodeChars);
+    QVERIFY(spot.mode == QString(SpotFetcher::kMaxCodeChars, QChar(0x00DF)).toUpper());
+    QCOMPARE(spot.callsign.size(), wantCallsign.size());
+    QVERIFY(spot.callsign == wantCallsign);
+    QCOMPARE(spot.reference.size(), wantCallsign.size());
+    QVERIFY(spot.reference == wantCallsign);
+    if (feed == Gma) {
+        QCOMPARE(spot.spotter.size(), wantCallsign.size());
+        QVERIFY(spot.spotter == wantCallsign);
+    }
 }
 
 void TestFeedBodies::botaParsesNothing()

@@ -75,6 +75,8 @@ void TestGmaFeed::frequency_data()
     QTest::newRow("no number") << QByteArray(R"("QRG": "7.032.1")") << 0.0;
     QTest::newRow("inf text") << QByteArray(R"("QRG": "inf")") << 0.0;
     QTest::newRow("missing") << QByteArray() << 0.0;
+    QTest::newRow("negative") << QByteArray(R"("QRG": "-7032")") << 0.0;
+    QTest::newRow("infinite once in kHz") << QByteArray(R"("QRG": "-1e306")") << 0.0;
 }
 
 void TestGmaFeed::frequency()

@@ -102,6 +102,8 @@ void TestPotaFeed::frequency_data()
     QTest::newRow("boolean") << QByteArray(R"("frequency": true)") << 0.0;
     QTest::newRow("object") << QByteArray(R"("frequency": {"khz": 7074})") << 0.0;
     QTest::newRow("missing") << QByteArray() << 0.0;
+    QTest::newRow("negative text") << QByteArray(R"("frequency": "-7074")") << 0.0;
+    QTest::newRow("negative number") << QByteArray(R"("frequency": -14062.5)") << 0.0;
 }
 
 void TestPotaFeed::frequency()

@@ -98,6 +98,8 @@ void TestSotaFeed::frequency_data()
     QTest::newRow("null") << QByteArray(R"("frequency": null)") << 0.0;
     QTest::newRow("array") << QByteArray(R"("frequency": [14.062])") << 0.0;
     QTest::newRow("missing") << QByteArray() << 0.0;
+    QTest::newRow("negative") << QByteArray(R"("frequency": "-14.062")") << 0.0;
+    QTest::newRow("infinite once in kHz") << QByteArray(R"("frequency": -1e306)") << 0.0;
 }
 
 void TestSotaFeed::frequency()

@@ -33,6 +33,15 @@ QByteArray potaBody(const char *callsign)
         + R"(", "reference": "US-0001", "frequency": "14062", "spotTime": "2025-05-01T12:00:00"}])";
 }
 
+// "[", blanks, "]": a valid empty feed of the given size.
+QByteArray spacedEmptyArray(qint64 bytes)
+{
+    QByteArray body(bytes, ' ');
+    body[0] = '[';
+    body[bytes - 1] = ']';
+    return body;
+}
+
 QString firstCallsign(const QSignalSpy &spy, int emission)
 {
     const auto spots = spy.at(emission).at(0).value<QList<StationSpot>>();
@@ -74,6 +83,7 @@ private slots:
     void replyAfterStopIsDelivered();
     void networkErrorGivesOneError_data();
     void networkErrorGivesOneError();
+    void replyAtTheSizeLimitIsRead();
     void stalledServerTimesOut();
     void badBodyGivesErrorThenEmptySpots();
     void overlappingRepliesInFinishOrder();
@@ -306,6 +316,8 @@ void TestSpotFetcher::networkErrorGivesOneError_data()
     QTest::newRow("server error") << QStringLiteral("500");
     QTest::newRow("connection refused") << QStringLiteral("refused");
     QTest::newRow("untrusted certificate") << QStringLiteral("untrusted");
+    QTest::newRow("reply over 16 MiB") << QStringLiteral("oversized");
+    QTest::newRow("reply over 16 MiB, no length announced") << QStringLiteral("oversized unannounced");
 }
 
 void TestSpotFetcher::networkErrorGivesOneError()
@@ -319,6 +331,11 @@ void TestSpotFetcher::networkErrorGivesOneError()
     } else if (kind == QLatin1String("500")) {
         m_https->setReply(kPotaPath, HttpReply{500, "[]", {}});
         expectedText = QStringLiteral("Internal Server Error");
+    } else if (kind.startsWith(QLatin1String("oversized"))) {
+        HttpReply big = HttpReply::json(spacedEmptyArray(SpotFetcher::kMaxReplyBytes + 1));
+        big.announceLength = kind == QLatin1String("oversized");
+        m_https->setReply(kPotaPath, big);
+        expectedText = QStringLiteral("is larger than 16 MiB");
     } else if (kind == QLatin1String("refused")) {
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost));
@@ -349,6 +366,19 @@ void TestSpotFetcher::networkErrorGivesOneError()
     QCOMPARE(ready.size(), 0);
     const QString text = errors.at(0).at(0).toString();
     QVERIFY2(text.contains(expectedText, Qt::CaseInsensitive), qPrintable(text));
+}
+
+void TestSpotFetcher::replyAtTheSizeLimitIsRead()
+{
+    HttpReply full = HttpReply::json(spacedEmptyArray(SpotFetcher::kMaxReplyBytes));
+    full.announceLength = false;
+    m_https->setReply(kPotaPath, full);
+    LocalFeed<PotaSpotFetcher> fetcher(m_https->origin());
+    SignalLog log(&fetcher);
+    QSignalSpy ready(&fetcher, &SpotFetcher::spotsReady);
+    fetcher.fetch();
+    QVERIFY(ready.wait(20000));
+    QCOMPARE(log.entries, (QStringList{"started", "spots: 0"}));
 }
 
 void TestSpotFetcher::stalledServerTimesOut()

@@ -112,6 +112,8 @@ void TestWwbotaFeed::frequency_data()
     QTest::newRow("text") << QByteArray(R"("freq": "14.31")") << 0.0;
     QTest::newRow("null") << QByteArray(R"("freq": null)") << 0.0;
     QTest::newRow("missing") << QByteArray() << 0.0;
+    QTest::newRow("negative") << QByteArray(R"("freq": -14.31)") << 0.0;
+    QTest::newRow("infinite once in kHz") << QByteArray(R"("freq": 1e306)") << 0.0;
 }
 
 void TestWwbotaFeed::frequency()

@@ -72,6 +72,7 @@ void TestWwffFeed::frequency_data()
     QTest::newRow("small number stays kHz") << QByteArray(R"("frequency_khz": 7.1)") << 7.1;
     QTest::newRow("text") << QByteArray(R"("frequency_khz": "14244")") << 0.0;
     QTest::newRow("null") << QByteArray(R"("frequency_khz": null)") << 0.0;
+    QTest::newRow("negative") << QByteArray(R"("frequency_khz": -14244)") << 0.0;
     QTest::newRow("missing") << QByteArray() << 0.0;
 }
 

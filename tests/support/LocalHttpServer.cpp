@@ -145,8 +145,10 @@ void LocalHttpServer::readRequest(QTcpSocket *socket)
 void LocalHttpServer::writeReply(QTcpSocket *socket, const HttpReply &reply)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status)
-        + "\r\nContent-Type: application/json\r\nContent-Length: "
-        + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n";
+        + "\r\nContent-Type: application/json\r\n";
+    if (reply.announceLength)
+        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    out += "Connection: close\r\n";
     for (const auto &header : reply.headers)
         out += header.first + ": " + header.second + "\r\n";
     out += "\r\n" + reply.body;

@@ -25,6 +25,8 @@ struct HttpReply {
     int status = 200;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
+    // Without a Content-Length the body ends where the server closes the connection.
+    bool announceLength = true;
 
     static HttpReply json(const QByteArray &body) { return {200, body, {}}; }
     static HttpReply redirect(const QUrl &to)
