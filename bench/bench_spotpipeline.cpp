@@ -1,7 +1,9 @@
 // One DX spot through MainWindow::onSpotsReady into a window whose table holds 20 000 rows,
 // all of them shown: the merge, the proxy's re-filter and re-sort, the view, the selection
 // restore by key and the counts, then the event-loop turn that repaints the window.
-// Each repetition times one spot, so the reported median is the per-spot median.
+// Each repetition times one spot, so the reported median is the per-spot median. The second
+// run does the same with 2 000 stored marks, which every merge re-applies.
+#include "BenchSpots.h"
 #include "desktop/MainWindow.h"
 
 #include "model/SpotFilterProxyModel.h"
@@ -25,6 +27,7 @@ namespace {
 constexpr int kProgrammeRowsPerSource = 4000;
 constexpr int kDxRows = 4000;
 constexpr int kSelectedRow = 10000;
+constexpr int kStoredMarks = 2000;
 
 void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
 
@@ -35,24 +38,6 @@ struct Fixture {
 };
 
 Fixture *g_fixture = nullptr;
-
-StationSpot makeSpot(int source, const QString &callsign, const QString &reference,
-                     QRandomGenerator &random)
-{
-    static const double kBandStartsKhz[] = {3550, 7030, 10110, 14060, 18080, 21060, 28060};
-    StationSpot spot;
-    spot.source = source;
-    spot.callsign = callsign;
-    spot.reference = reference;
-    spot.referenceName = reference.isEmpty() ? QStringLiteral("Japan") : QStringLiteral("Some Park");
-    spot.freqKhz = kBandStartsKhz[random.bounded(7)] + random.bounded(200) * 0.5;
-    spot.mode = random.bounded(2) ? QStringLiteral("CW") : QStringLiteral("SSB");
-    // Young enough for the default 30-minute age filter, so every row is shown.
-    spot.spotTime = QDateTime::currentDateTimeUtc().addSecs(-random.bounded(20 * 60));
-    spot.spotter = QStringLiteral("SP0TTER");
-    spot.comments = QStringLiteral("tnx qso");
-    return spot;
-}
 
 void setUpFixture(Fixture &fixture)
 {
@@ -80,14 +65,14 @@ void setUpFixture(Fixture &fixture)
     for (const auto &[source, pattern] : programmes) {
         QList<StationSpot> batch;
         for (int i = 0; i < kProgrammeRowsPerSource; ++i, ++serial) {
-            batch.append(makeSpot(source, QStringLiteral("K%1P").arg(serial),
+            batch.append(makeBenchSpot(source, QStringLiteral("K%1P").arg(serial),
                                   QString::fromLatin1(pattern).arg(i, 4, 10, QLatin1Char('0')),
                                   random));
         }
         fixture.window->onSpotsReady(batch);
     }
     for (int i = 0; i < kDxRows; ++i)
-        fixture.dxSpots.append(makeSpot(SpotSource::DX, QStringLiteral("JA%1DX").arg(i), {}, random));
+        fixture.dxSpots.append(makeBenchSpot(SpotSource::DX, QStringLiteral("JA%1DX").arg(i), {}, random));
     fixture.window->onSpotsReady(fixture.dxSpots);
 
     auto *table = fixture.window->findChild<QTableView *>();
@@ -117,6 +102,29 @@ void BM_OneDxSpotInto20000Rows(benchmark::State &state)
 }
 
 BENCHMARK(BM_OneDxSpotInto20000Rows)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(101)
+    ->ReportAggregatesOnly(true);
+
+// Marks Heard (which the default Active filter still shows) on every tenth row, through the
+// API's entry point, so they sit in the store the merge re-applies from.
+void storeMarks(Fixture &fixture)
+{
+    auto *model = fixture.window->findChild<StationModel *>();
+    for (int i = 0; i < kStoredMarks; ++i)
+        fixture.window->setSpotStatus(model->spotAt(i * 10).key(), SpotStatus::Heard);
+}
+
+void BM_OneDxSpotInto20000RowsWith2000Marks(benchmark::State &state)
+{
+    static const bool marked = (storeMarks(*g_fixture), true);
+    (void)marked;
+    BM_OneDxSpotInto20000Rows(state);
+}
+
+BENCHMARK(BM_OneDxSpotInto20000RowsWith2000Marks)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)

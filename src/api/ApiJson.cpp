@@ -80,31 +80,35 @@ qint64 floorDiv(qint64 value, qint64 divisor)
     return quotient;
 }
 
-void appendDigits(QString &out, qint64 value, int width)
+template <std::size_t N>
+void appendLiteral(QByteArray &out, const char (&text)[N])
 {
-    QChar digits[4];
+    out.append(text, qsizetype(N - 1));
+}
+
+template <typename Integer>
+void appendInteger(QByteArray &out, Integer value)
+{
+    char buffer[24];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, qsizetype(result.ptr - buffer));
+}
+
+char *writeDigits(char *p, qint64 value, int width)
+{
     for (int i = width - 1; i >= 0; --i) {
-        digits[i] = QChar(u'0' + int(value % 10));
+        p[i] = char('0' + value % 10);
         value /= 10;
     }
-    out.append(digits, width);
+    return p + width;
 }
 
-void appendKey(QString &out, QLatin1String key)
-{
-    out.append(u'"');
-    out.append(key);
-    out.append(QLatin1String("\":"));
-}
-
-} // namespace
-
-// Formatting by hand: the spot list holds thousands of times, and converting each through
-// QDateTime::toString dominates the list otherwise.
-QString spotTimeText(const QDateTime &time)
+// yyyy-MM-ddTHH:mm:ssZ; false, with nothing written, for a time the form cannot show. By
+// hand: the spot list holds thousands of times, and QDateTime::toString dominates it otherwise.
+bool appendIsoTime(QByteArray &out, const QDateTime &time)
 {
     if (!time.isValid())
-        return QString();
+        return false;
     const qint64 secs = floorDiv(time.toMSecsSinceEpoch(), 1000);
     const qint64 days = floorDiv(secs, 86400);
     const qint64 secOfDay = secs - days * 86400;
@@ -120,193 +124,213 @@ QString spotTimeText(const QDateTime &time)
     const qint64 month = mp < 10 ? mp + 3 : mp - 9;
     const qint64 year = yoe + era * 400 + (month <= 2 ? 1 : 0);
     if (year < 1 || year > 9999)
-        return QString();
+        return false;
 
-    QString text;
-    text.reserve(20);
-    appendDigits(text, year, 4);
-    text.append(u'-');
-    appendDigits(text, month, 2);
-    text.append(u'-');
-    appendDigits(text, day, 2);
-    text.append(u'T');
-    appendDigits(text, secOfDay / 3600, 2);
-    text.append(u':');
-    appendDigits(text, secOfDay / 60 % 60, 2);
-    text.append(u':');
-    appendDigits(text, secOfDay % 60, 2);
-    text.append(u'Z');
-    return text;
+    char text[20];
+    char *p = writeDigits(text, year, 4);
+    *p++ = '-';
+    p = writeDigits(p, month, 2);
+    *p++ = '-';
+    p = writeDigits(p, day, 2);
+    *p++ = 'T';
+    p = writeDigits(p, secOfDay / 3600, 2);
+    *p++ = ':';
+    p = writeDigits(p, secOfDay / 60 % 60, 2);
+    *p++ = ':';
+    p = writeDigits(p, secOfDay % 60, 2);
+    *p++ = 'Z';
+    out.append(text, qsizetype(p - text));
+    return true;
 }
 
-void appendString(QString &out, QStringView text)
+// The UTF-8 of a JSON string without its quotes, written through a raw pointer into room
+// made for the worst case (six bytes per UTF-16 unit), then trimmed.
+void appendEscaped(QByteArray &out, QStringView text)
 {
-    out.append(u'"');
-    const QChar *begin = text.data();
-    const QChar *end = begin + text.size();
-    const QChar *plain = begin;
-    for (const QChar *p = begin; p != end; ++p) {
-        const char16_t c = p->unicode();
-        // Qt's own reader drops a raw byte-order mark inside a string; escaped it survives.
-        const bool control = c < 0x20 || c == 0xFEFF;
-        const bool special = c == u'"' || c == u'\\';
-        const bool surrogate = QChar::isSurrogate(c);
-        if (!control && !special && !surrogate)
-            continue;
-        if (surrogate && QChar::isHighSurrogate(c) && p + 1 != end
-            && QChar::isLowSurrogate(p[1].unicode())) {
-            ++p;
+    static const char kHex[] = "0123456789abcdef";
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * 6);
+    char *p = out.data() + start;
+    const char16_t *c = text.utf16();
+    const char16_t *end = c + text.size();
+    for (; c != end; ++c) {
+        const char32_t u = *c;
+        if (u >= 0x20 && u < 0x80) {
+            if (u == u'"' || u == u'\\')
+                *p++ = '\\';
+            *p++ = char(u);
             continue;
         }
-        out.append(plain, p - plain);
-        plain = p + 1;
-        if (special) {
-            out.append(u'\\');
-            out.append(QChar(c));
-        } else if (surrogate) {
-            // A lone half of a pair has no UTF-8 form; the reader gets the replacement
-            // character instead.
-            out.append(QChar(0xFFFD));
-        } else {
-            switch (c) {
-            case u'\b': out.append(QLatin1String("\\b")); break;
-            case u'\f': out.append(QLatin1String("\\f")); break;
-            case u'\n': out.append(QLatin1String("\\n")); break;
-            case u'\r': out.append(QLatin1String("\\r")); break;
-            case u'\t': out.append(QLatin1String("\\t")); break;
-            default: {
-                static const char kHex[] = "0123456789abcdef";
-                out.append(QLatin1String("\\u"));
+        if (u < 0x20 || u == 0xFEFF) {
+            // Qt's own reader drops a raw byte-order mark inside a string; escaped it survives.
+            *p++ = '\\';
+            switch (u) {
+            case u'\b': *p++ = 'b'; break;
+            case u'\f': *p++ = 'f'; break;
+            case u'\n': *p++ = 'n'; break;
+            case u'\r': *p++ = 'r'; break;
+            case u'\t': *p++ = 't'; break;
+            default:
+                *p++ = 'u';
                 for (int shift = 12; shift >= 0; shift -= 4)
-                    out.append(QLatin1Char(kHex[(c >> shift) & 0xF]));
+                    *p++ = kHex[(u >> shift) & 0xF];
             }
+            continue;
+        }
+        char32_t code = u;
+        if (QChar::isSurrogate(u)) {
+            if (QChar::isHighSurrogate(u) && c + 1 != end && QChar::isLowSurrogate(c[1])) {
+                code = QChar::surrogateToUcs4(char16_t(u), c[1]);
+                ++c;
+            } else {
+                // A lone half of a pair has no UTF-8 form; the reader gets the replacement
+                // character instead.
+                code = 0xFFFD;
             }
+        }
+        if (code < 0x800) {
+            *p++ = char(0xC0 | (code >> 6));
+            *p++ = char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            *p++ = char(0xE0 | (code >> 12));
+            *p++ = char(0x80 | ((code >> 6) & 0x3F));
+            *p++ = char(0x80 | (code & 0x3F));
+        } else {
+            *p++ = char(0xF0 | (code >> 18));
+            *p++ = char(0x80 | ((code >> 12) & 0x3F));
+            *p++ = char(0x80 | ((code >> 6) & 0x3F));
+            *p++ = char(0x80 | (code & 0x3F));
         }
     }
-    out.append(plain, end - plain);
-    out.append(u'"');
+    out.resize(p - out.constData());
 }
 
-void appendNumber(QString &out, double value)
+} // namespace
+
+QString spotTimeText(const QDateTime &time)
+{
+    QByteArray text;
+    appendIsoTime(text, time);
+    return QString::fromLatin1(text);
+}
+
+void appendString(QByteArray &out, QStringView text)
+{
+    out.append('"');
+    appendEscaped(out, text);
+    out.append('"');
+}
+
+void appendNumber(QByteArray &out, double value)
 {
     if (!std::isfinite(value)) {
-        out.append(QLatin1String("null"));
+        appendLiteral(out, "null");
         return;
     }
     char buffer[32];
     const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(QLatin1String(buffer, int(result.ptr - buffer)));
+    out.append(buffer, qsizetype(result.ptr - buffer));
 }
 
-void appendSpot(QString &out, const StationSpot &spot)
+void appendSpot(QByteArray &out, const StationSpot &spot)
 {
-    out.append(u'{');
-    appendKey(out, QLatin1String("key"));
-    appendString(out, spot.key());
-    out.append(u',');
-    appendKey(out, QLatin1String("source"));
+    // The spot key written in place: callsign|reference|whole kHz.
+    appendLiteral(out, "{\"key\":\"");
+    appendEscaped(out, spot.callsign);
+    out.append('|');
+    appendEscaped(out, spot.reference);
+    out.append('|');
+    appendInteger(out, StationSpot::wholeKhz(spot.freqKhz));
+    appendLiteral(out, "\",\"source\":");
     appendString(out, sourceText(spot.source));
-    out.append(u',');
-    appendKey(out, QLatin1String("callsign"));
+    appendLiteral(out, ",\"callsign\":");
     appendString(out, spot.callsign);
-    out.append(u',');
-    appendKey(out, QLatin1String("reference"));
+    appendLiteral(out, ",\"reference\":");
     appendString(out, spot.reference);
-    out.append(u',');
-    appendKey(out, QLatin1String("reference_name"));
+    appendLiteral(out, ",\"reference_name\":");
     appendString(out, spot.referenceName);
-    out.append(u',');
-    appendKey(out, QLatin1String("freq_khz"));
+    appendLiteral(out, ",\"freq_khz\":");
     appendNumber(out, spot.freqKhz);
-    out.append(u',');
-    appendKey(out, QLatin1String("mode"));
+    appendLiteral(out, ",\"mode\":");
     appendString(out, spot.mode);
-    out.append(u',');
-    appendKey(out, QLatin1String("spot_time"));
-    appendString(out, spotTimeText(spot.spotTime));
-    out.append(u',');
-    appendKey(out, QLatin1String("spotter"));
+    appendLiteral(out, ",\"spot_time\":\"");
+    appendIsoTime(out, spot.spotTime);
+    appendLiteral(out, "\",\"spotter\":");
     appendString(out, spot.spotter);
-    out.append(u',');
-    appendKey(out, QLatin1String("comments"));
+    appendLiteral(out, ",\"comments\":");
     appendString(out, spot.comments);
-    out.append(u',');
-    appendKey(out, QLatin1String("grid"));
+    appendLiteral(out, ",\"grid\":");
     appendString(out, spot.grid);
-    out.append(u',');
-    appendKey(out, QLatin1String("status"));
-    out.append(QString::number(spot.status));
-    out.append(u',');
-    appendKey(out, QLatin1String("status_str"));
+    appendLiteral(out, ",\"status\":");
+    appendInteger(out, spot.status);
+    appendLiteral(out, ",\"status_str\":");
     appendString(out, statusText(spot.status));
     if (spot.hasPosition) {
-        out.append(u',');
-        appendKey(out, QLatin1String("lat"));
+        appendLiteral(out, ",\"lat\":");
         appendNumber(out, spot.lat);
-        out.append(u',');
-        appendKey(out, QLatin1String("lon"));
+        appendLiteral(out, ",\"lon\":");
         appendNumber(out, spot.lon);
     }
-    out.append(u'}');
+    out.append('}');
 }
 
-QString spotListText(const QList<StationSpot> &spots)
+QByteArray spotListJson(const QList<StationSpot> &spots)
 {
-    // About 300 characters per spot; one allocation up front saves many regrowths.
-    constexpr qsizetype kCharsPerSpotGuess = 320;
-    QString out;
-    out.reserve(32 + spots.size() * kCharsPerSpotGuess);
-    out.append(QLatin1String("{\"spots\":["));
+    // About 300 bytes per spot; one allocation up front saves many regrowths.
+    constexpr qsizetype kBytesPerSpotGuess = 320;
+    QByteArray out;
+    out.reserve(32 + spots.size() * kBytesPerSpotGuess);
+    appendLiteral(out, "{\"spots\":[");
     bool first = true;
     for (const StationSpot &spot : spots) {
         if (!first)
-            out.append(u',');
+            out.append(',');
         first = false;
         appendSpot(out, spot);
     }
-    out.append(QLatin1String("],\"count\":"));
-    out.append(QString::number(spots.size()));
-    out.append(u'}');
+    appendLiteral(out, "],\"count\":");
+    appendInteger(out, spots.size());
+    out.append('}');
     return out;
 }
 
-QString objectText(const QJsonObject &object)
+QByteArray objectJson(const QJsonObject &object)
 {
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-QString replyText(const QString &id, const QString &dataText)
+QByteArray replyJson(const QString &id, const QByteArray &data)
 {
-    QString out;
-    out.reserve(40 + id.size() + dataText.size());
-    out.append(QLatin1String("{\"type\":\"reply\",\"id\":"));
+    QByteArray out;
+    out.reserve(40 + id.size() + data.size());
+    appendLiteral(out, "{\"type\":\"reply\",\"id\":");
     appendString(out, id);
-    out.append(QLatin1String(",\"ok\":true,\"data\":"));
-    out.append(dataText);
-    out.append(u'}');
+    appendLiteral(out, ",\"ok\":true,\"data\":");
+    out.append(data);
+    out.append('}');
     return out;
 }
 
-QString errorReplyText(const QString &id, const QString &error)
+QByteArray errorReplyJson(const QString &id, const QString &error)
 {
-    QString out;
-    out.append(QLatin1String("{\"type\":\"reply\",\"id\":"));
+    QByteArray out;
+    appendLiteral(out, "{\"type\":\"reply\",\"id\":");
     appendString(out, id);
-    out.append(QLatin1String(",\"ok\":false,\"error\":"));
+    appendLiteral(out, ",\"ok\":false,\"error\":");
     appendString(out, error);
-    out.append(u'}');
+    out.append('}');
     return out;
 }
 
-QString eventText(const QString &name, const QString &dataText)
+QByteArray eventJson(const QString &name, const QByteArray &data)
 {
-    QString out;
-    out.reserve(32 + name.size() + dataText.size());
-    out.append(QLatin1String("{\"type\":\"event\",\"event\":"));
+    QByteArray out;
+    out.reserve(32 + name.size() + data.size());
+    appendLiteral(out, "{\"type\":\"event\",\"event\":");
     appendString(out, name);
-    out.append(QLatin1String(",\"data\":"));
-    out.append(dataText);
-    out.append(u'}');
+    appendLiteral(out, ",\"data\":");
+    out.append(data);
+    out.append('}');
     return out;
 }
 

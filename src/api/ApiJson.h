@@ -1,11 +1,12 @@
 // The local API's JSON: the lenient reading of command members, the limits of the values a
-// command may set, and the compact text of the envelopes and of the spot objects. Spot lists
-// are written straight into text, because building them through QJsonObject costs several
+// command may set, and the compact UTF-8 of the envelopes and of the spot objects. Spot lists
+// are written straight into bytes, because building them through QJsonObject costs several
 // times the merge that precedes them. Plain functions, any thread; nothing here fails.
 #pragma once
 
 #include "model/StationSpot.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -37,20 +38,20 @@ QString statusText(int status);
 // outside the years 1 to 9999.
 QString spotTimeText(const QDateTime &time);
 
-// Compact JSON writers appending to `out`.
-void appendString(QString &out, QStringView text);
+// Compact JSON, written as the UTF-8 bytes that go on the wire, appended to `out`.
+void appendString(QByteArray &out, QStringView text);
 // Shortest text that reads back to the same double; a whole value has no fraction, and a
 // value JSON cannot carry (infinite, not a number) is written as null.
-void appendNumber(QString &out, double value);
-void appendSpot(QString &out, const StationSpot &spot);
+void appendNumber(QByteArray &out, double value);
+void appendSpot(QByteArray &out, const StationSpot &spot);
 
 // {"spots":[…],"count":n}
-QString spotListText(const QList<StationSpot> &spots);
-QString objectText(const QJsonObject &object);
+QByteArray spotListJson(const QList<StationSpot> &spots);
+QByteArray objectJson(const QJsonObject &object);
 
-// Envelopes around a data object already written as text.
-QString replyText(const QString &id, const QString &dataText);
-QString errorReplyText(const QString &id, const QString &error);
-QString eventText(const QString &name, const QString &dataText);
+// Envelopes around a data object already written.
+QByteArray replyJson(const QString &id, const QByteArray &data);
+QByteArray errorReplyJson(const QString &id, const QString &error);
+QByteArray eventJson(const QString &name, const QByteArray &data);
 
 } // namespace ApiJson

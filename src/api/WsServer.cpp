@@ -5,6 +5,8 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
@@ -17,7 +19,7 @@
 namespace {
 
 const QString kAppName = QStringLiteral("Varnel");
-const QString kEmptyObjectText = QStringLiteral("{}");
+const QByteArray kEmptyObject = QByteArrayLiteral("{}");
 
 // A handler's refusal; the dispatcher turns its text into an error reply.
 struct ApiError {
@@ -59,14 +61,46 @@ bool isAllowedOrigin(const QString &origin)
         || host == QLatin1String("::1");
 }
 
+// One text message as a single unmasked frame, as a server sends it: the same bytes for every
+// client.
+struct TextFrame {
+    QByteArray header;
+    QByteArray payload;
+};
+
+TextFrame textFrame(const QByteArray &utf8)
+{
+    constexpr char kFinalTextFrame = char(0x81);
+    TextFrame frame;
+    frame.payload = utf8;
+    const quint64 length = quint64(frame.payload.size());
+    frame.header.append(kFinalTextFrame);
+    if (length < 126) {
+        frame.header.append(char(length));
+    } else if (length <= 0xFFFF) {
+        frame.header.append(char(126));
+        frame.header.append(char(length >> 8));
+        frame.header.append(char(length & 0xFF));
+    } else {
+        frame.header.append(char(127));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            frame.header.append(char((length >> shift) & 0xFF));
+    }
+    return frame;
+}
+
 } // namespace
 
 WsServer::WsServer(ApiWindow *mainWindow, QObject *parent)
     : QObject(parent)
     , mainWindow(mainWindow)
 {
+    // The WebSocket server only performs the handshakes; the listening socket is our own, so
+    // that each client's connection can be written to directly (see sendFrame).
     server = new QWebSocketServer(kAppName, QWebSocketServer::NonSecureMode, this);
+    listener = new QTcpServer(this);
     statusTimer = new QTimer(this);
+    connect(listener, &QTcpServer::newConnection, this, &WsServer::onTcpConnection);
     connect(server, &QWebSocketServer::newConnection, this, &WsServer::onNewConnection);
     connect(server, &QWebSocketServer::originAuthenticationRequired, this,
             &WsServer::onOriginAuthenticationRequired);
@@ -90,27 +124,28 @@ bool WsServer::start(quint16 port, const QString &host)
         // not " 0.0.0.0", which Qt would read as every interface after trimming.
         address = QHostAddress(QHostAddress::LocalHost);
     }
-    return server->listen(address, port);
+    return listener->listen(address, port);
 }
 
 void WsServer::stop()
 {
     const QList<QWebSocket *> closing = std::exchange(clients, {});
+    wires.clear();
     for (QWebSocket *socket : closing) {
         socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
         socket->deleteLater();
     }
-    server->close();
+    listener->close();
 }
 
 bool WsServer::isListening() const
 {
-    return server->isListening();
+    return listener->isListening();
 }
 
 quint16 WsServer::port() const
 {
-    return server->isListening() ? server->serverPort() : quint16(0);
+    return listener->isListening() ? listener->serverPort() : quint16(0);
 }
 
 int WsServer::clientCount() const
@@ -120,16 +155,45 @@ int WsServer::clientCount() const
 
 QHostAddress WsServer::serverAddress() const
 {
-    return server->isListening() ? server->serverAddress() : QHostAddress();
+    return listener->isListening() ? listener->serverAddress() : QHostAddress();
 }
 
 // ---- connections ----
+
+void WsServer::onTcpConnection()
+{
+    while (QTcpSocket *connection = listener->nextPendingConnection()) {
+        handshaking.append(connection);
+        server->handleConnection(connection);
+    }
+}
 
 void WsServer::onNewConnection()
 {
     QWebSocket *socket = server->nextPendingConnection();
     if (!socket)
         return;
+    // The connection the handshake came in on; a refused or abandoned one is gone by now.
+    QTcpSocket *wire = nullptr;
+    for (auto it = handshaking.begin(); it != handshaking.end();) {
+        if (it->isNull()) {
+            it = handshaking.erase(it);
+        } else if (!wire && (*it)->peerPort() == socket->peerPort()
+                   && (*it)->peerAddress() == socket->peerAddress()) {
+            wire = *it;
+            it = handshaking.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!wire) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    // It goes with the client's socket, not with the listener.
+    wire->setParent(socket);
+    wires.insert(socket, wire);
     socket->setMaxAllowedIncomingMessageSize(kMaxIncomingMessageBytes);
     socket->setMaxAllowedIncomingFrameSize(kMaxIncomingMessageBytes);
     clients.append(socket);
@@ -149,6 +213,7 @@ void WsServer::onDisconnected()
     if (!socket)
         return;
     clients.removeAll(socket);
+    wires.remove(socket);
     socket->deleteLater();
 }
 
@@ -163,7 +228,7 @@ void WsServer::greetClient(QWebSocket *socket)
                             {QStringLiteral("port"), int(port())},
                             {QStringLiteral("app"), kAppName}};
     if (clients.contains(socket))
-        sendText(socket, ApiJson::eventText(QStringLiteral("hello"), ApiJson::objectText(hello)));
+        sendText(socket, ApiJson::eventJson(QStringLiteral("hello"), ApiJson::objectJson(hello)));
     if (clients.contains(socket))
         sendText(socket, buildStatusEvent());
 }
@@ -197,7 +262,7 @@ void WsServer::handleMessage(QWebSocket *socket, const QJsonObject &message)
         return;
     }
     const QJsonObject data = message.value(QLatin1String("data")).toObject();
-    QString result;
+    QByteArray result;
     try {
         result = (*handler)(data);
     } catch (const ApiError &refusal) {
@@ -207,28 +272,42 @@ void WsServer::handleMessage(QWebSocket *socket, const QJsonObject &message)
     sendReply(socket, id, result);
 }
 
-void WsServer::sendText(QWebSocket *socket, const QString &text)
+void WsServer::sendText(QWebSocket *socket, const QByteArray &utf8)
 {
-    if (!clients.contains(socket))
+    const TextFrame frame = textFrame(utf8);
+    sendFrame(socket, frame.header, frame.payload);
+}
+
+// Written straight to the client's connection: QWebSocket would convert the text to UTF-8 and
+// copy it again for every client, while these bytes are shared by all of them. QWebSocket
+// itself only writes control frames (pong, close), which may come between whole messages.
+void WsServer::sendFrame(QWebSocket *socket, const QByteArray &header, const QByteArray &payload)
+{
+    if (!clients.contains(socket) || socket->state() != QAbstractSocket::ConnectedState)
         return;
-    socket->sendTextMessage(text);
-    if (socket->bytesToWrite() > kMaxUnsentBytes)
+    QTcpSocket *wire = wires.value(socket);
+    if (!wire)
+        return;
+    wire->write(header);
+    wire->write(payload);
+    if (wire->bytesToWrite() > kMaxUnsentBytes)
         dropClient(socket);
 }
 
-void WsServer::sendReply(QWebSocket *socket, const QString &id, const QString &dataText)
+void WsServer::sendReply(QWebSocket *socket, const QString &id, const QByteArray &data)
 {
-    sendText(socket, ApiJson::replyText(id, dataText));
+    sendText(socket, ApiJson::replyJson(id, data));
 }
 
 void WsServer::sendError(QWebSocket *socket, const QString &id, const QString &error)
 {
-    sendText(socket, ApiJson::errorReplyText(id, error));
+    sendText(socket, ApiJson::errorReplyJson(id, error));
 }
 
 void WsServer::dropClient(QWebSocket *socket)
 {
     clients.removeAll(socket);
+    wires.remove(socket);
     // Not from inside the socket's own signal that may be running now; the unsent backlog
     // goes with it.
     QTimer::singleShot(0, socket, [socket] {
@@ -237,26 +316,27 @@ void WsServer::dropClient(QWebSocket *socket)
     });
 }
 
-void WsServer::broadcastText(const QString &text)
+void WsServer::broadcastText(const QByteArray &utf8)
 {
+    const TextFrame frame = textFrame(utf8);
     // A copy: a client that fails or is dropped leaves the list while it is walked.
     const QList<QWebSocket *> receivers = clients;
     for (QWebSocket *socket : receivers)
-        sendText(socket, text);
+        sendFrame(socket, frame.header, frame.payload);
 }
 
-void WsServer::broadcastEvent(const QString &event, const QString &dataText)
+void WsServer::broadcastEvent(const QString &event, const QByteArray &data)
 {
     if (clients.isEmpty())
         return;
-    broadcastText(ApiJson::eventText(event, dataText));
+    broadcastText(ApiJson::eventJson(event, data));
 }
 
 void WsServer::broadcastEvent(const QString &event, const QJsonObject &data)
 {
     if (clients.isEmpty())
         return;
-    broadcastEvent(event, ApiJson::objectText(data));
+    broadcastEvent(event, ApiJson::objectJson(data));
 }
 
 void WsServer::onStatusTimer()
@@ -282,19 +362,19 @@ QJsonObject WsServer::buildStatusObject() const
     };
 }
 
-QString WsServer::buildStatusEvent() const
+QByteArray WsServer::buildStatusEvent() const
 {
-    return ApiJson::eventText(QStringLiteral("status"), ApiJson::objectText(buildStatusObject()));
+    return ApiJson::eventJson(QStringLiteral("status"), ApiJson::objectJson(buildStatusObject()));
 }
 
-QString WsServer::buildSpotsJson() const
+QByteArray WsServer::buildSpotsJson() const
 {
-    return ApiJson::spotListText(mainWindow->visibleSpots());
+    return ApiJson::spotListJson(mainWindow->visibleSpots());
 }
 
-QString WsServer::buildAllSpotsJson() const
+QByteArray WsServer::buildAllSpotsJson() const
 {
-    return ApiJson::spotListText(mainWindow->allSpots());
+    return ApiJson::spotListJson(mainWindow->allSpots());
 }
 
 // ---- notifiers ----
@@ -322,7 +402,7 @@ void WsServer::notifyRadioConnected(const QString &mode, double khz)
 
 void WsServer::notifyRadioDisconnected()
 {
-    broadcastEvent(QStringLiteral("radio.disconnected"), kEmptyObjectText);
+    broadcastEvent(QStringLiteral("radio.disconnected"), kEmptyObject);
 }
 
 void WsServer::notifyRadioFrequency(const QString &mode, double khz)
@@ -355,7 +435,7 @@ void WsServer::notifyKsConnected(const QString &host, quint16 port)
 
 void WsServer::notifyKsDisconnected()
 {
-    broadcastEvent(QStringLiteral("ks.disconnected"), kEmptyObjectText);
+    broadcastEvent(QStringLiteral("ks.disconnected"), kEmptyObject);
 }
 
 void WsServer::notifyError(const QString &message)
@@ -378,14 +458,14 @@ void WsServer::registerHandlers()
     using ApiJson::readText;
 
     addHandler(QStringLiteral("status.get"), [this](const QJsonObject &) {
-        return ApiJson::objectText(buildStatusObject());
+        return ApiJson::objectJson(buildStatusObject());
     });
     addHandler(QStringLiteral("config.get"), [this](const QJsonObject &) {
-        return ApiJson::objectText(mainWindow->configJson());
+        return ApiJson::objectJson(mainWindow->configJson());
     });
     addHandler(QStringLiteral("config.set"), [this](const QJsonObject &data) {
         mainWindow->applyConfigJson(data);
-        return kEmptyObjectText;
+        return kEmptyObject;
     });
     addHandler(QStringLiteral("spots.get"), [this](const QJsonObject &) {
         return buildSpotsJson();
@@ -397,7 +477,7 @@ void WsServer::registerHandlers()
         const QString key = requiredKey(data);
         if (!mainWindow->tuneToSpot(key))
             refuse(QStringLiteral("spot not found or radio not connected"));
-        return kEmptyObjectText;
+        return kEmptyObject;
     });
     addHandler(QStringLiteral("spot.status.set"), [this](const QJsonObject &data) {
         const QString key = requiredKey(data);
@@ -407,35 +487,35 @@ void WsServer::registerHandlers()
         if (status < SpotStatus::Unknown || status > SpotStatus::NotHeard)
             refuse(QStringLiteral("status must be 0-3"));
         mainWindow->setSpotStatus(key, status);
-        return kEmptyObjectText;
+        return kEmptyObject;
     });
     addHandler(QStringLiteral("spot.log"), [this](const QJsonObject &data) {
         const QString key = requiredKey(data);
         QString error;
         if (!mainWindow->logSpot(key, &error))
             refuse(error.isEmpty() ? QStringLiteral("spot not found") : error);
-        return kEmptyObjectText;
+        return kEmptyObject;
     });
     addHandler(QStringLiteral("filter.get"), [this](const QJsonObject &) {
-        return ApiJson::objectText(mainWindow->filterJson());
+        return ApiJson::objectJson(mainWindow->filterJson());
     });
     addHandler(QStringLiteral("filter.set"), [this](const QJsonObject &data) {
         mainWindow->applyFilterJson(data);
-        return kEmptyObjectText;
+        return kEmptyObject;
     });
     addHandler(QStringLiteral("radio.get"), [this](const QJsonObject &) {
-        return ApiJson::objectText(
+        return ApiJson::objectJson(
             QJsonObject{{QStringLiteral("connected"), mainWindow->isRadioConnected()},
                         {QStringLiteral("freq_khz"), mainWindow->radioFreqKhz()},
                         {QStringLiteral("mode"), mainWindow->radioMode()}});
     });
     addHandler(QStringLiteral("radio.connect"), [this](const QJsonObject &) {
         mainWindow->connectRadio();
-        return kEmptyObjectText;
+        return kEmptyObject;
     });
     addHandler(QStringLiteral("radio.disconnect"), [this](const QJsonObject &) {
         mainWindow->disconnectRadio();
-        return kEmptyObjectText;
+        return kEmptyObject;
     });
     addHandler(QStringLiteral("radio.frequency.set"), [this](const QJsonObject &data) {
         requireMember(data, QLatin1String("freq_khz"), QStringLiteral("missing freq_khz"));
@@ -446,7 +526,7 @@ void WsServer::registerHandlers()
         if (!(khz > 0) || !std::isfinite(khz))
             refuse(QStringLiteral("freq_khz must be above 0"));
         mainWindow->setRadioFrequency(khz);
-        return ApiJson::objectText(QJsonObject{{QStringLiteral("freq_khz"), khz}});
+        return ApiJson::objectJson(QJsonObject{{QStringLiteral("freq_khz"), khz}});
     });
     addHandler(QStringLiteral("radio.mode.set"), [this](const QJsonObject &data) {
         requireMember(data, QLatin1String("mode"), QStringLiteral("missing mode"));
@@ -457,43 +537,43 @@ void WsServer::registerHandlers()
         if (!(khz > 0) || !std::isfinite(khz))
             refuse(QStringLiteral("radio frequency not known yet"));
         mainWindow->setRadioMode(readText(data.value(QLatin1String("mode"))));
-        return kEmptyObjectText;
+        return kEmptyObject;
     });
     addHandler(QStringLiteral("radio.volume.set"), [this](const QJsonObject &data) {
         requireMember(data, QLatin1String("volume"), QStringLiteral("missing volume (0-100)"));
         mainWindow->setRadioVolume(readInt(data.value(QLatin1String("volume"))));
-        return kEmptyObjectText;
+        return kEmptyObject;
     });
     addHandler(QStringLiteral("radio.power.set"), [this](const QJsonObject &data) {
         requireMember(data, QLatin1String("power"), QStringLiteral("missing power (0-100)"));
         mainWindow->setRadioPower(readInt(data.value(QLatin1String("power"))));
-        return kEmptyObjectText;
+        return kEmptyObject;
     });
     addHandler(QStringLiteral("radio.mute"), [this](const QJsonObject &data) {
         mainWindow->setRadioMute(readBool(data.value(QLatin1String("muted"))));
-        return kEmptyObjectText;
+        return kEmptyObject;
     });
     addHandler(QStringLiteral("radio.filter.set"), [this](const QJsonObject &data) {
         requireMember(data, QLatin1String("filter"),
                       QStringLiteral("missing filter (0=narrow 1=normal 2=wide)"));
         mainWindow->setRadioFilter(readInt(data.value(QLatin1String("filter"))));
-        return kEmptyObjectText;
+        return kEmptyObject;
     });
     addHandler(QStringLiteral("radio.keyspeed.set"), [this](const QJsonObject &data) {
         requireMember(data, QLatin1String("wpm"), QStringLiteral("missing wpm"));
         mainWindow->setKeySpeed(readInt(data.value(QLatin1String("wpm"))));
-        return kEmptyObjectText;
+        return kEmptyObject;
     });
     addHandler(QStringLiteral("radio.tune"), [this](const QJsonObject &) {
         mainWindow->startTune();
-        return kEmptyObjectText;
+        return kEmptyObject;
     });
     addHandler(QStringLiteral("refresh"), [this](const QJsonObject &) {
         mainWindow->refreshAll();
-        return kEmptyObjectText;
+        return kEmptyObject;
     });
     addHandler(QStringLiteral("version.get"), [](const QJsonObject &) {
-        return ApiJson::objectText(
+        return ApiJson::objectJson(
             QJsonObject{{QStringLiteral("version"), QStringLiteral(VARNEL_VERSION)},
                         {QStringLiteral("app"), kAppName},
                         {QStringLiteral("build_time"), qint64(VARNEL_BUILD_TIME)}});

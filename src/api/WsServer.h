@@ -6,15 +6,19 @@
 
 #include "api/ApiWindow.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 
+class QTcpServer;
+class QTcpSocket;
 class QTimer;
 class QWebSocket;
 class QWebSocketCorsAuthenticator;
@@ -62,6 +66,7 @@ public:
     void notifyError(const QString &message);
 
 private slots:
+    void onTcpConnection();
     void onNewConnection();
     void onDisconnected();
     void onTextMessage(const QString &msg);
@@ -69,30 +74,35 @@ private slots:
     void onOriginAuthenticationRequired(QWebSocketCorsAuthenticator *authenticator);
 
 private:
-    // Takes the command's data, returns the reply's data as compact JSON text; refuses by
+    // Takes the command's data, returns the reply's data as compact JSON (UTF-8); refuses by
     // throwing its error text as ApiError.
-    using Handler = std::function<QString(const QJsonObject &data)>;
+    using Handler = std::function<QByteArray(const QJsonObject &data)>;
 
     void registerHandlers();
     void addHandler(const QString &name, Handler handler);
     void handleMessage(QWebSocket *socket, const QJsonObject &message);
     void greetClient(QWebSocket *socket);
 
-    void sendText(QWebSocket *socket, const QString &text);
-    void sendReply(QWebSocket *socket, const QString &id, const QString &dataText);
+    void sendText(QWebSocket *socket, const QByteArray &utf8);
+    void sendFrame(QWebSocket *socket, const QByteArray &header, const QByteArray &payload);
+    void sendReply(QWebSocket *socket, const QString &id, const QByteArray &data);
     void sendError(QWebSocket *socket, const QString &id, const QString &error);
-    void broadcastEvent(const QString &event, const QString &dataText);
+    void broadcastEvent(const QString &event, const QByteArray &data);
     void broadcastEvent(const QString &event, const QJsonObject &data);
-    void broadcastText(const QString &text);
+    void broadcastText(const QByteArray &utf8);
     void dropClient(QWebSocket *socket);
 
     QJsonObject buildStatusObject() const;
-    QString buildStatusEvent() const;
-    QString buildSpotsJson() const;
-    QString buildAllSpotsJson() const;
+    QByteArray buildStatusEvent() const;
+    QByteArray buildSpotsJson() const;
+    QByteArray buildAllSpotsJson() const;
 
     ApiWindow *mainWindow = nullptr;
     QWebSocketServer *server = nullptr;
+    QTcpServer *listener = nullptr;
+    // Connections whose handshake is under way, and each client's own connection.
+    QList<QPointer<QTcpSocket>> handshaking;
+    QHash<QWebSocket *, QPointer<QTcpSocket>> wires;
     QList<QWebSocket *> clients;
     QTimer *statusTimer = nullptr;
     QHash<QString, Handler> handlers;

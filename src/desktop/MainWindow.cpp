@@ -14,6 +14,7 @@
 #include "sources/GmaSpotFetcher.h"
 #include "sources/PotaSpotFetcher.h"
 #include "sources/SotaSpotFetcher.h"
+#include "sources/UpdateChecker.h"
 #include "sources/WwbotaSpotFetcher.h"
 #include "sources/WwffSpotFetcher.h"
 
@@ -44,6 +45,8 @@ MainWindow::MainWindow(QWidget *parent)
     // here, on the main thread.
     hamlib = new HamlibController();
 
+    updateChecker = new UpdateChecker(this);
+
     radioPollTimer = new QTimer(this);
     radioReconnectTimer = new QTimer(this);
     coordNetwork = new QNetworkAccessManager(this);
@@ -53,6 +56,9 @@ MainWindow::MainWindow(QWidget *parent)
 
     setupUi();
     applyStyleSheet();
+    // The letter keys must reach the window while the table has the focus, before its
+    // keyboard search takes them.
+    spotTable->installEventFilter(this);
 
     loadContactStatus();
     loadCoordinateCache();
@@ -103,7 +109,8 @@ MainWindow::MainWindow(QWidget *parent)
             fetcher->connectToCluster();
     }
 
-    // The update check is started here.
+    connect(updateChecker, &UpdateChecker::updateAvailable, this, &MainWindow::onUpdateAvailable);
+    updateChecker->checkForUpdates();
 
     scheduleAutoConnect();
 

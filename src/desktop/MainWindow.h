@@ -51,6 +51,7 @@ class SotaSpotFetcher;
 class SpotFetcher;
 class SpotFilterProxyModel;
 class StationModel;
+class UpdateChecker;
 class WwbotaSpotFetcher;
 class WwffSpotFetcher;
 class WsServer;
@@ -89,6 +90,7 @@ public slots:
     void onKsRadioFrequency(double khz, const QString &mode);
     void onKsBridgeSetup();
     void onDxConnectionChanged(bool connected);
+    void onUpdateAvailable(const QString &latestVersion);
 
 public:
     explicit MainWindow(QWidget *parent = nullptr);
@@ -144,13 +146,15 @@ public:
 
     // Marks the spot of that key only (no other row of its station or group) and stores the
     // mark, also when no row has the key.
-    void setSpotStatus(const QString &key, int status);
+    void setSpotStatus(const QString &key, int status) override;
     // Logs the contact of the spot with that key. False, with the reason in error when given,
     // when no spot with a frequency has the key or the record could not be written.
-    bool logSpot(const QString &key, QString *error = nullptr);
+    bool logSpot(const QString &key, QString *error = nullptr) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void onAutoAtuToggled(bool checked);
@@ -186,7 +190,6 @@ private:
     static constexpr int kRadioReconnectIntervalMs = 15000;
     static constexpr int kAutoConnectDelayMs = 1500;
     static constexpr int kRadioThreadStopWaitMs = 3000;
-    static constexpr qint64 kContactStatusMaxAgeSecs = 10800;
     static constexpr int kFetchStartMessageMs = 3000;
     static constexpr int kDxConnectMessageMs = 10000;
     static constexpr int kFetchErrorMessageMs = 8000;
@@ -256,6 +259,22 @@ private:
     QList<StationSpot> modelRows() const;
     QDateTime contactTimeOf(const QString &key) const;
     void finishExport(const ExportTexts &texts, int count, const QByteArray &bytes);
+
+    // Contact marks, the contact log and the letter keys.
+    friend class TestMarks;
+    static constexpr int kContactLoggedMessageMs = 6000;
+    void markSelected(int status);
+    void saveContactStatus();
+    // Appends the spot's record to the day's log; file gets the file written as the
+    // operator is shown it, or the full path of the one that could not be written.
+    bool logContact(const StationSpot &spot, QString *file);
+    // Returns the text it showed.
+    QString showContactLogFailure(const QString &path);
+    // Tells API clients; one call per mark, for the key the mark started from.
+    void notifySpotStatus(const QString &key, int status);
+    // True when the key is one of the window's letter keys and was dealt with.
+    bool handleLetterKey(int key);
+    void selectProxyRow(int row);
 
     StationModel *stationModel = nullptr;
     SpotFilterProxyModel *spotProxy = nullptr;
@@ -407,6 +426,11 @@ private:
     std::chrono::milliseconds coordLookupTimeout{30000};
     // The exports' file dialog and message boxes; tests replace them.
     std::unique_ptr<ExportPrompts> exportPrompts = std::make_unique<DialogExportPrompts>();
+
+    UpdateChecker *updateChecker = nullptr;
+    // Set while a mark runs: the selection changes it brings may re-tune but must never
+    // start an antenna-tuner cycle, which transmits.
+    bool refreshingAfterMark = false;
 };
 
 template <typename... Args>

@@ -202,3 +202,9 @@ void MainWindow::applyFilterJson(const QJsonObject &data)
     if (wsServer)
         wsServer->notifyFilterChanged();
 }
+
+void MainWindow::notifySpotStatus(const QString &key, int status)
+{
+    if (wsServer)
+        wsServer->notifySpotStatusChanged(key, status);
+}

@@ -3,6 +3,7 @@
 // settings. Cancel applies nothing. The dialogs themselves are classes of their own.
 #include "desktop/MainWindow.h"
 
+#include "api/WsServer.h"
 #include "desktop/AboutDialog.h"
 #include "desktop/DxClusterDialog.h"
 #include "desktop/KsBridgeDialog.h"
@@ -82,8 +83,12 @@ void MainWindow::onPreferences()
 
 void MainWindow::restartApiServer()
 {
-    // The local API server is stopped here, closing its clients, and started again on wsHost
-    // and wsPort when wsEnabled, once the window has one.
+    if (!wsServer)
+        return;
+    // Closes every client; switching the API off says nothing more.
+    wsServer->stop();
+    if (wsEnabled)
+        startApiServer();
 }
 
 void MainWindow::onDxClusterSetup()

@@ -3,6 +3,7 @@
 // back. The file's reading rules and its exact form belong to the records library.
 #include "desktop/MainWindow.h"
 
+#include "desktop/records/ContactStatusStore.h"
 #include "desktop/records/DataFiles.h"
 #include "desktop/records/JsonRules.h"
 #include "desktop/records/SettingsFile.h"
@@ -48,7 +49,7 @@ QString MainWindow::settingsFilePath() const
 
 QString MainWindow::contactStatusFilePath() const
 {
-    return DataFiles::dataFilePath(QStringLiteral("contact-status.json"));
+    return ContactStatusStore::filePath();
 }
 
 QString MainWindow::coordCacheFilePath() const

@@ -4,6 +4,7 @@
 #include "desktop/MainWindow.h"
 
 #include "api/WsServer.h"
+#include "desktop/records/ContactStatusStore.h"
 #include "model/SpotFilterProxyModel.h"
 #include "model/StationModel.h"
 #include "sources/DxClusterFetcher.h"
@@ -96,12 +97,14 @@ void MainWindow::onSpotsReady(const QList<StationSpot> &spots)
 
 void MainWindow::applyContactStatus()
 {
-    const QDateTime cutoff =
-        stationModel->currentUtc().addSecs(-kContactStatusMaxAgeSecs);
+    const QDateTime now = stationModel->currentUtc();
+    QHash<QString, int> current;
+    current.reserve(contactStatus.size());
     for (auto it = contactStatus.cbegin(); it != contactStatus.cend(); ++it) {
-        if (it.value().timestamp >= cutoff)
-            stationModel->setStatusByKey(it.key(), it.value().status);
+        if (ContactStatusStore::isCurrent(it.value(), now))
+            current.insert(it.key(), it.value().status);
     }
+    stationModel->setStatusesByKey(current);
 }
 
 void MainWindow::updateSpotCounts()
@@ -143,7 +146,7 @@ void MainWindow::onSelectionChanged()
     if (restoringSelection || !(spot.freqKhz > 0) || !isRadioReachable())
         return;
     tuneTo(spot.mode, spot.freqKhz);
-    if (autoAtu && atuButton->isEnabled()) {
+    if (autoAtu && atuButton->isEnabled() && !refreshingAfterMark) {
         startTune();
         statusBar()->showMessage(QStringLiteral("Tuned to %1 kHz — ATU cycle triggered.")
                                      .arg(spot.freqKhz, 0, 'f', 0),

@@ -640,6 +640,25 @@ void StationModel::setStatusByKey(const QString &key, int status)
     }
 }
 
+void StationModel::setStatusesByKey(const QHash<QString, int> &statusByKey)
+{
+    if (statusByKey.isEmpty())
+        return;
+    // As setStatusByKey does, each key reaches only the first row that has it.
+    QSet<QString> applied;
+    for (int row = 0; row < spots.size() && applied.size() < statusByKey.size(); ++row) {
+        const QString key = spots.at(row).key();
+        const auto it = statusByKey.constFind(key);
+        if (it == statusByKey.cend() || applied.contains(key))
+            continue;
+        applied.insert(key);
+        if (spots.at(row).status == it.value())
+            continue;
+        spots[row].status = it.value();
+        emitRowChanged(row, 0, kColumnCount - 1);
+    }
+}
+
 void StationModel::setStatusForStation(const QString &callsign, int status, double freqKhz)
 {
     for (int row = 0; row < spots.size(); ++row) {

@@ -8,6 +8,7 @@
 
 #include <QAbstractTableModel>
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
@@ -64,6 +65,9 @@ public:
 
     // Marks, positions and watch lists.
     void setStatusByKey(const QString &key, int status);
+    // setStatusByKey for every entry in one pass over the rows; only rows whose status
+    // changes are reported.
+    void setStatusesByKey(const QHash<QString, int> &statusByKey);
     void setStatusForStation(const QString &callsign, int status, double freqKhz);
     void setGroupStatus(int groupId, int status);
     void setHighlightGroup(int groupId);

@@ -233,8 +233,9 @@ void TestApiJson::writesSpotObject()
 {
     QFETCH(StationSpot, spot);
     QFETCH(QString, expected);
-    QString text;
-    ApiJson::appendSpot(text, spot);
+    QByteArray written;
+    ApiJson::appendSpot(written, spot);
+    const QString text = QString::fromUtf8(written);
     // The exact text, so member presence and number forms show; it also parses.
     QCOMPARE(text, expected);
     QCOMPARE(canonical(parse(text)), canonical(referenceSpot(spot)));
@@ -302,9 +303,12 @@ void TestApiJson::escapesStrings()
     QFETCH(QString, text);
     QFETCH(QString, written);
     QFETCH(QString, readBack);
-    QString out;
-    ApiJson::appendString(out, text);
+    QByteArray bytes;
+    ApiJson::appendString(bytes, text);
+    const QString out = QString::fromUtf8(bytes);
     QCOMPARE(out, written);
+    // The same bytes Qt's own encoder gives, where the text has a UTF-8 form.
+    QCOMPARE(bytes, written.toUtf8());
     // Through the wire's UTF-8 and back.
     const QJsonObject parsed = parse(QStringLiteral("{\"v\":%1}").arg(out));
     QCOMPARE(parsed.value(QLatin1String("v")).toString(), readBack);
@@ -330,8 +334,9 @@ void TestApiJson::writesNumbers()
 {
     QFETCH(double, value);
     QFETCH(QString, written);
-    QString out;
-    ApiJson::appendNumber(out, value);
+    QByteArray bytes;
+    ApiJson::appendNumber(bytes, value);
+    const QString out = QString::fromLatin1(bytes);
     QCOMPARE(out, written);
     const QJsonValue parsed = parse(QStringLiteral("{\"v\":%1}").arg(out)).value(QLatin1String("v"));
     if (std::isfinite(value))
@@ -367,7 +372,7 @@ void TestApiJson::randomSpotsParseToReferenceObjects()
         spots.append(spot);
     }
 
-    const QJsonObject list = parse(ApiJson::spotListText(spots));
+    const QJsonObject list = parse(QString::fromUtf8(ApiJson::spotListJson(spots)));
     QCOMPARE(list.size(), 2);
     QCOMPARE(list.value(QLatin1String("count")).toInt(-1), int(spots.size()));
     const QJsonArray array = list.value(QLatin1String("spots")).toArray();
@@ -386,11 +391,12 @@ void TestApiJson::writesListsAndEnvelopes()
     const QString event = QStringLiteral(R"({"type":"event","event":"radio.disconnected","data":{}})");
     const QString object = QStringLiteral(R"({"a":true,"b":1})");
 
-    QCOMPARE(ApiJson::spotListText({}), emptyList);
-    QCOMPARE(ApiJson::replyText(QStringLiteral("a\"1"), QStringLiteral("{}")), reply);
-    QCOMPARE(ApiJson::errorReplyText(QString(), QStringLiteral("missing key")), error);
-    QCOMPARE(ApiJson::eventText(QStringLiteral("radio.disconnected"), QStringLiteral("{}")), event);
-    QCOMPARE(ApiJson::objectText(QJsonObject{{QStringLiteral("b"), 1}, {QStringLiteral("a"), true}}),
+    QCOMPARE(QString::fromUtf8(ApiJson::spotListJson({})), emptyList);
+    QCOMPARE(QString::fromUtf8(ApiJson::replyJson(QStringLiteral("a\"1"), "{}")), reply);
+    QCOMPARE(QString::fromUtf8(ApiJson::errorReplyJson(QString(), QStringLiteral("missing key"))), error);
+    QCOMPARE(QString::fromUtf8(ApiJson::eventJson(QStringLiteral("radio.disconnected"), "{}")), event);
+    QCOMPARE(QString::fromUtf8(ApiJson::objectJson(
+                 QJsonObject{{QStringLiteral("b"), 1}, {QStringLiteral("a"), true}})),
              object);
     QCOMPARE(ApiJson::sourceText(SpotSource::WWBOTA), QStringLiteral("WWBOTA"));
     QCOMPARE(ApiJson::statusText(4), QString());

@@ -427,8 +427,9 @@ void TestWsServer::changeEvents()
     ApiTestClient client;
     QVERIFY(client.open(server->port()));
 
-    QString spotText;
-    ApiJson::appendSpot(spotText, fake->visible.first());
+    QByteArray spotBytes;
+    ApiJson::appendSpot(spotBytes, fake->visible.first());
+    const QString spotText = QString::fromUtf8(spotBytes);
     const std::vector<std::pair<std::function<void()>, QString>> cases = {
         {[&] { server->notifySpotsUpdated(); },
          QStringLiteral(R"({"type":"event","event":"spots.updated","data":{"spots":[%1],"count":1}})").arg(spotText)},

@@ -1,5 +1,6 @@
 // The real program, started offscreen with an empty home folder, serves the local API on its
-// default address: a client on 127.0.0.1:2103 is greeted and answered.
+// default address: a client on 127.0.0.1:2103 is greeted and answered. It runs alone: any
+// window started with default settings, a test's or the operator's, would hold the port.
 #include "support/ApiTestClient.h"
 
 #include <QFileInfo>

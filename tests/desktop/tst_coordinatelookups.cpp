@@ -138,6 +138,11 @@ void TestCoordinateLookups::cleanup()
 
 void TestCoordinateLookups::makeWindow()
 {
+    // The API off, so that this window never takes the default port other tests use.
+    QDir().mkpath(DataFiles::dataDirPath());
+    QVERIFY(DataFiles::writeFileAtomically(
+        DataFiles::dataFilePath(QStringLiteral("settings.json")),
+        QJsonDocument(QJsonObject{{QStringLiteral("wsEnabled"), false}}).toJson()));
     window = std::make_unique<MainWindow>();
     QVERIFY(waitForFirstFetchFailures(window.get()));
     // Only the look-ups reach the local server; the feeds stay cut off.

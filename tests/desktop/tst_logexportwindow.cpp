@@ -4,6 +4,7 @@
 #include "desktop/ExportPrompts.h"
 #include "desktop/MainWindow.h"
 
+#include "model/SpotFilterProxyModel.h"
 #include "model/StationModel.h"
 #include "sources/PotaSpotFetcher.h"
 #include "sources/SotaSpotFetcher.h"
@@ -11,6 +12,8 @@
 #include "support/OfflineNetwork.h"
 
 #include <QDir>
+#include <QItemSelectionModel>
+#include <QTableView>
 #include <QFile>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -108,6 +111,7 @@ private slots:
     void successWritesFileAndSaysSo_data();
     void successWritesFileAndSaysSo();
     void contactTimesComeFromTheMarks();
+    void logContactOnTwoParksGivesTwoRecords();
 
 private:
     void addExportCases();
@@ -117,6 +121,7 @@ private:
     void mark(const QString &key, int status, const QDateTime &when);
     QString message() const { return window->statusBar()->currentMessage(); }
 
+    std::unique_ptr<QTemporaryDir> home;
     std::unique_ptr<MainWindow> window;
     ScriptedPrompts *prompts = nullptr;
     QTemporaryDir dir;
@@ -131,6 +136,10 @@ void TestLogExportWindow::initTestCase()
 
 void TestLogExportWindow::init()
 {
+    // A home of its own per test, so that settings one test saves never reach the next.
+    home = std::make_unique<QTemporaryDir>();
+    QVERIFY(home->isValid());
+    qputenv("HOME", QFile::encodeName(home->path()));
     window = std::make_unique<MainWindow>();
     auto scripted = std::make_unique<ScriptedPrompts>();
     prompts = scripted.get();
@@ -143,6 +152,7 @@ void TestLogExportWindow::cleanup()
 {
     prompts = nullptr;
     window.reset();
+    home.reset();
 }
 
 void TestLogExportWindow::addExportCases()
@@ -353,6 +363,41 @@ void TestLogExportWindow::contactTimesComeFromTheMarks()
     QDateTime minuteBefore = before;
     minuteBefore.setTime(QTime(before.time().hour(), before.time().minute()));
     QVERIFY(minuteBefore <= stamped && stamped <= after);
+}
+
+void TestLogExportWindow::logContactOnTwoParksGivesTwoRecords()
+{
+    // One station on two parks at once, marked through Log Contact at a frozen moment just
+    // before midnight UTC (the tests run in a zone east of UTC).
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    now.setTime(QTime(23, 59, 30));
+    window->stationModel->setClock([now] { return now; });
+    window->spotProxy->setMaxAgeMinutes(0);
+    StationSpot first = makeSpot(SpotSource::POTA, QStringLiteral("K4SWL"), QStringLiteral("US-1234"),
+                                 7032.5, QStringLiteral("CW"));
+    StationSpot second = makeSpot(SpotSource::POTA, QStringLiteral("K4SWL"), QStringLiteral("US-1235"),
+                                  7033.2, QStringLiteral("CW"));
+    first.spotTime = second.spotTime = now.addSecs(-60);
+    emit window->findChild<PotaSpotFetcher *>()->spotsReady({first, second});
+    QCOMPARE(window->stationModel->rowCount(), 2);
+
+    window->spotTable->selectionModel()->setCurrentIndex(
+        window->spotProxy->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QVERIFY(!window->selectedKey.isEmpty());
+    window->onAddToLog();
+    QCOMPARE(window->findSpotByKey(first.key()).status, int(SpotStatus::Contacted));
+    QCOMPARE(window->findSpotByKey(second.key()).status, int(SpotStatus::Contacted));
+
+    const QString path = dir.filePath(QStringLiteral("two-parks.adi"));
+    prompts->answer = path;
+    window->exportPotaLog();
+    QCOMPARE(message(), kPota.success.arg(QStringLiteral("2"), path));
+    const QByteArray written = readFile(path);
+    const QByteArray when = "<QSO_DATE:8>" + now.toString(QStringLiteral("yyyyMMdd")).toLatin1()
+                            + " <TIME_ON:6>235930 ";
+    QCOMPARE(written.count(when), 2);
+    QVERIFY(written.contains("<SIG_INFO:7>US-1234 "));
+    QVERIFY(written.contains("<SIG_INFO:7>US-1235 "));
 }
 
 QTEST_MAIN(TestLogExportWindow)

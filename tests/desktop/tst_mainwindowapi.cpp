@@ -4,6 +4,7 @@
 #include "desktop/MainWindow.h"
 
 #include "api/WsServer.h"
+#include "desktop/records/ContactLog.h"
 #include "desktop/records/SettingsFile.h"
 #include "model/SpotFilterProxyModel.h"
 #include "model/StationModel.h"
@@ -15,6 +16,9 @@
 #include "support/OfflineNetwork.h"
 
 #include <QComboBox>
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -73,6 +77,12 @@ QTimer *pollTimerOf(SpotFetcher *fetcher)
     return fetcher->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QJsonObject readFile(const QString &path)
 {
     QFile file(path);
@@ -113,6 +123,8 @@ private slots:
     void configCommands();
     void filterCommands();
     void windowControlsRaiseNoEvent();
+    void marksAndTheContactLog();
+    void windowMarksAreAnnounced();
 
 private:
     bool connectDummyRig();
@@ -527,6 +539,80 @@ void TestMainWindowApi::windowControlsRaiseNoEvent()
     client->command(QStringLiteral("version.get"));
     QVERIFY(client->events(QStringLiteral("filter.changed")).isEmpty());
     QVERIFY(client->events(QStringLiteral("config.changed")).isEmpty());
+}
+
+void TestMainWindowApi::marksAndTheContactLog()
+{
+    const QString key = QStringLiteral("K1AAA|US-0001|7032");
+    emitSpots({spot(SpotSource::POTA, QStringLiteral("K1AAA"), QStringLiteral("US-0001"), 7032.5)});
+
+    QCOMPARE(client->command(QStringLiteral("spot.status.set"), {{QStringLiteral("key"), key}, {QStringLiteral("status"), 1}})
+                 .value(QLatin1String("ok")),
+             QJsonValue(true));
+    QVERIFY(client->waitForEvent(QStringLiteral("spot.status.changed")));
+    const QString heard = QStringLiteral("{\"key\":\"%1\",\"status\":1}").arg(key);
+    QCOMPARE(canonical(dataOf(client->lastEvent(QStringLiteral("spot.status.changed")))), heard);
+    const QJsonObject listed = dataOf(client->command(QStringLiteral("spots.get_all")));
+    QCOMPARE(listed.value(QLatin1String("spots")).toArray().at(0).toObject().value(QLatin1String("status_str")).toString(),
+             QStringLiteral("Heard"));
+    QVERIFY(readBytes(window->contactStatusFilePath()).contains(key.toUtf8()));
+
+    // A key no row has is stored and announced all the same; a bad status changes nothing.
+    QCOMPARE(client->command(QStringLiteral("spot.status.set"),
+                             {{QStringLiteral("key"), QStringLiteral("N0NE||14000")}, {QStringLiteral("status"), 3}})
+                 .value(QLatin1String("ok")),
+             QJsonValue(true));
+    QVERIFY(client->waitForEvent(QStringLiteral("spot.status.changed"), 2));
+    QVERIFY(readBytes(window->contactStatusFilePath()).contains("N0NE||14000"));
+    QCOMPARE(client->command(QStringLiteral("spot.status.set"), {{QStringLiteral("key"), key}, {QStringLiteral("status"), 4}})
+                 .value(QLatin1String("error")).toString(),
+             QStringLiteral("status must be 0-3"));
+
+    // Each log writes one record and marks nothing.
+    const QString logPath = ContactLog::filePath(SpotSource::POTA, window->stationModel->currentUtc().date());
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(client->command(QStringLiteral("spot.log"), {{QStringLiteral("key"), key}}).value(QLatin1String("ok")),
+                 QJsonValue(true));
+    }
+    QFile log(logPath);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll().count('\n'), 2);
+    log.close();
+    QCOMPARE(client->events(QStringLiteral("spot.status.changed")).size(), 2);
+    QCOMPARE(client->command(QStringLiteral("spot.log"), {{QStringLiteral("key"), QStringLiteral("k1aaa|US-0001|7032")}})
+                 .value(QLatin1String("error")).toString(),
+             QStringLiteral("spot not found"));
+
+    // A log that cannot be written is an error, not a success.
+    QVERIFY(QFile::remove(logPath));
+    QVERIFY(QDir().mkpath(logPath));
+    const QJsonObject failed = client->command(QStringLiteral("spot.log"), {{QStringLiteral("key"), key}});
+    QCOMPARE(failed.value(QLatin1String("ok")), QJsonValue(false));
+    QVERIFY2(failed.value(QLatin1String("error")).toString().startsWith(QLatin1String("Could not write contact log ")),
+             qPrintable(failed.value(QLatin1String("error")).toString()));
+}
+
+void TestMainWindowApi::windowMarksAreAnnounced()
+{
+    const QString key = QStringLiteral("K1AAA|US-0001|7032");
+    // The same station on another programme: the window's mark covers both rows.
+    emitSpots({spot(SpotSource::POTA, QStringLiteral("K1AAA"), QStringLiteral("US-0001"), 7032.5),
+               spot(SpotSource::POTA, QStringLiteral("K1AAA"), QStringLiteral("US-0002"), 7032.6)});
+    int row = -1;
+    for (int r = 0; r < window->spotProxy->rowCount(); ++r) {
+        const QModelIndex source = window->spotProxy->mapToSource(window->spotProxy->index(r, 0));
+        if (window->stationModel->spotAt(source.row()).key() == key)
+            row = r;
+    }
+    QVERIFY(row >= 0);
+    window->spotTable->selectionModel()->setCurrentIndex(
+        window->spotProxy->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    window->onMarkHeard();
+    client->command(QStringLiteral("version.get"));
+    const QList<QJsonObject> changes = client->events(QStringLiteral("spot.status.changed"));
+    QCOMPARE(changes.size(), 1);
+    const QString heard = QStringLiteral("{\"key\":\"%1\",\"status\":1}").arg(key);
+    QCOMPARE(canonical(dataOf(changes.first())), heard);
 }
 
 QTEST_MAIN(TestMainWindowApi)

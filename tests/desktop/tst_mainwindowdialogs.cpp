@@ -18,6 +18,8 @@
 #include "sources/PotaSpotFetcher.h"
 #include "sources/SotaSpotFetcher.h"
 #include "sources/WwffSpotFetcher.h"
+#include "api/WsServer.h"
+#include "support/ApiTestClient.h"
 #include "support/FakeCluster.h"
 #include "support/FakeCompanion.h"
 #include "support/ModalDialogs.h"
@@ -27,6 +29,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QJsonArray>
@@ -40,6 +43,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -63,6 +67,13 @@ void replaceText(QLineEdit *edit, const QString &text)
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, text);
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
 }
 
 QJsonObject settingsFile()
@@ -124,6 +135,8 @@ private slots:
     void preferencesClearedCallsignAndLocationOff();
     void preferencesRefreshRestartsOnlyTickedFeeds();
     void preferencesCancelChangesNothing();
+    void preferencesRestartsApiOnlyWhenChanged();
+    void preferencesApiHostNormalised();
 
     void dxClusterSetupStoresRows();
     void dxClusterSetupEmptiedGivesDefault();
@@ -164,6 +177,11 @@ void TestMainWindowDialogs::init()
     home = std::make_unique<QTemporaryDir>();
     QVERIFY(home->isValid());
     qputenv("HOME", home->path().toLocal8Bit());
+    // The API listens on a port of its own, never on the default one that other tests use.
+    QVERIFY(QDir().mkpath(DataFiles::dataDirPath()));
+    QVERIFY(DataFiles::writeFileAtomically(
+        DataFiles::dataFilePath(QStringLiteral("settings.json")),
+        QJsonDocument(QJsonObject{{QStringLiteral("wsPort"), int(freePort())}}).toJson()));
     window = std::make_unique<MainWindow>();
     window->show();
     QVERIFY(waitForFirstFetchFailures(window.get()));
@@ -322,6 +340,89 @@ void TestMainWindowDialogs::preferencesCancelChangesNothing()
     QVERIFY(window->wsEnabled);
     QCOMPARE(window->callsignLabel->text(), QStringLiteral("DE: [not set]"));
     QCOMPARE(settingsBytes(), before);
+}
+
+void TestMainWindowDialogs::preferencesRestartsApiOnlyWhenChanged()
+{
+    const quint16 firstPort = freePort();
+    whenModalOpens<PreferencesDialog>(this, [firstPort](PreferencesDialog *dialog) {
+        dialog->wsPortSpin->setValue(firstPort);
+        clickButton(dialog, QDialogButtonBox::Ok);
+    });
+    window->onPreferences();
+    QCOMPARE(window->wsPort, int(firstPort));
+    QCOMPARE(window->statusBar()->currentMessage(),
+             QStringLiteral("WebSocket API listening on 127.0.0.1:%1").arg(firstPort));
+    ApiTestClient client;
+    QVERIFY(client.open(firstPort));
+
+    // Nothing about the API changed: the server and its client stay.
+    whenModalOpens<PreferencesDialog>(this, [](PreferencesDialog *dialog) {
+        dialog->maxAgeSpin->setValue(45);
+        clickButton(dialog, QDialogButtonBox::Ok);
+    });
+    window->onPreferences();
+    QVERIFY(!client.waitForDisconnected(300));
+    QVERIFY(client.isConnected());
+
+    // A new port: the client is closed normally and the server listens there.
+    const quint16 secondPort = freePort();
+    whenModalOpens<PreferencesDialog>(this, [secondPort](PreferencesDialog *dialog) {
+        dialog->wsPortSpin->setValue(secondPort);
+        clickButton(dialog, QDialogButtonBox::Ok);
+    });
+    window->onPreferences();
+    QVERIFY(client.waitForDisconnected());
+    QCOMPARE(client.closeCode(), QWebSocketProtocol::CloseCodeNormal);
+    QCOMPARE(window->wsServer->port(), secondPort);
+    ApiTestClient again;
+    QVERIFY(again.open(secondPort));
+
+    // Switched off: closed, not listening, and no message.
+    window->statusBar()->clearMessage();
+    whenModalOpens<PreferencesDialog>(this, [](PreferencesDialog *dialog) {
+        QTest::mouseClick(dialog->wsEnabledCheck, Qt::LeftButton);
+        clickButton(dialog, QDialogButtonBox::Ok);
+    });
+    window->onPreferences();
+    QVERIFY(again.waitForDisconnected());
+    QVERIFY(!window->wsServer->isListening());
+    QCOMPARE(window->statusBar()->currentMessage(), QString());
+    QCOMPARE(settingsFile().value(QStringLiteral("wsEnabled")).toBool(true), false);
+    QCOMPARE(settingsFile().value(QStringLiteral("wsPort")).toInt(), int(secondPort));
+
+    // A port already taken: said in the status bar, the settings kept.
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
+    const quint16 takenPort = taken.serverPort();
+    whenModalOpens<PreferencesDialog>(this, [takenPort](PreferencesDialog *dialog) {
+        QTest::mouseClick(dialog->wsEnabledCheck, Qt::LeftButton);
+        dialog->wsPortSpin->setValue(takenPort);
+        clickButton(dialog, QDialogButtonBox::Ok);
+    });
+    window->onPreferences();
+    QCOMPARE(window->statusBar()->currentMessage(),
+             QStringLiteral("WebSocket API: failed to listen on port %1").arg(takenPort));
+    QVERIFY(window->wsEnabled);
+    QCOMPARE(settingsFile().value(QStringLiteral("wsPort")).toInt(), int(takenPort));
+}
+
+void TestMainWindowDialogs::preferencesApiHostNormalised()
+{
+    // A stored host other than "0.0.0.0" shows as localhost, and OK stores "127.0.0.1" and
+    // restarts because the host changed.
+    window->wsServer->stop();
+    window->wsHost = QStringLiteral("192.168.1.5");
+    window->wsPort = freePort();
+    whenModalOpens<PreferencesDialog>(this, [](PreferencesDialog *dialog) {
+        QCOMPARE(dialog->wsHostCombo->currentIndex(), 0);
+        clickButton(dialog, QDialogButtonBox::Ok);
+    });
+    window->onPreferences();
+    QCOMPARE(window->wsHost, QStringLiteral("127.0.0.1"));
+    QVERIFY(window->wsServer->isListening());
+    QCOMPARE(window->wsServer->port(), quint16(window->wsPort));
+    QCOMPARE(settingsFile().value(QStringLiteral("wsHost")).toString(), QStringLiteral("127.0.0.1"));
 }
 
 // ---- DX Cluster Setup ----

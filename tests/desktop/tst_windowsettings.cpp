@@ -9,6 +9,9 @@
 #include "model/SpotFilterProxyModel.h"
 #include "model/StationModel.h"
 #include "sources/DxClusterFetcher.h"
+#include "sources/GmaSpotFetcher.h"
+#include "sources/SotaSpotFetcher.h"
+#include "sources/WwffSpotFetcher.h"
 #include "support/OfflineNetwork.h"
 
 #include <QCheckBox>
@@ -27,6 +30,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -220,6 +224,18 @@ void TestWindowSettings::storedFileReachesWindow()
     QVERIFY(!window->gmaButton->isChecked());
     QVERIFY(window->sotaButton->isChecked());
     QVERIFY(!window->dxButton->isChecked());
+    // The source handler ran for each button as the load ticked it: the feeds switched off
+    // are stopped and never fetch, not even the first fetch their brief start had queued.
+    // GMA was started while WWFF's button went off, then stopped when its own did.
+    QSignalSpy wwffStarted(window->findChild<WwffSpotFetcher *>(), &SpotFetcher::fetchStarted);
+    auto *gma = window->findChild<GmaSpotFetcher *>();
+    QSignalSpy gmaStarted(gma, &SpotFetcher::fetchStarted);
+    QSignalSpy sotaStarted(window->findChild<SotaSpotFetcher *>(), &SpotFetcher::fetchStarted);
+    QTRY_COMPARE(sotaStarted.count(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(gmaStarted.count(), 0);
+    QCOMPARE(wwffStarted.count(), 0);
+    QVERIFY(!gma->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly)->isActive());
     QCOMPARE(window->dxClusters,
              (QList<DxClusterEntry>{DxClusterEntry{QStringLiteral("127.0.0.1"), 1}}));
     QVERIFY(!window->fmButton->isChecked());

@@ -8,6 +8,7 @@
 #include "model/StationModel.h"
 #include "PairwiseGrouping.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -121,6 +122,7 @@ private slots:
 
     // Marks and positions.
     void statusByKey();
+    void statusesByKey();
     void statusForStation();
     void groupStatus();
     void highlightGroup();
@@ -1044,6 +1046,47 @@ void TestStationModel::prefixLists()
     });
     QCOMPARE(model->sotaAssociations(), QStringList({"dl", "G", "OE", "W1"}));
     QCOMPARE(model->potaPrograms(), QStringList({"CA", "US"}));
+}
+
+// The batch form used after every merge: the same rows as one setStatusByKey per entry, in
+// one pass, reporting only the rows that change.
+void TestStationModel::statusesByKey()
+{
+    model->mergeSpots({
+        makeSpot(SpotSource::POTA, "K1AAA", "K-0001", 14062.4, 10),
+        makeSpot(SpotSource::POTA, "K2BBB", "K-0002", 7200.0, 20),
+        makeSpot(SpotSource::POTA, "K3CCC", "K-0003", 21300.0, 30),
+    });
+    model->mergeSpots({makeSpot(SpotSource::DX, "K1AAA", "", 14062.4, 0)});
+    model->setStatusByKey("K2BBB|K-0002|7200", SpotStatus::NotHeard);
+
+    QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+    model->setStatusesByKey({
+        {"K1AAA|K-0001|14062", SpotStatus::Heard},
+        {"K2BBB|K-0002|7200", SpotStatus::NotHeard}, // already so: not reported
+        {"K3CCC|K-0003|21300", 7},                   // no range test
+        {"k1aaa||14062", SpotStatus::Contacted},     // keys compare exactly
+        {"NOBODY|X|1", SpotStatus::Heard},
+    });
+    QCOMPARE(model->spotAt(rowOf(*model, "K1AAA", "K-0001")).status, int(SpotStatus::Heard));
+    QCOMPARE(model->spotAt(rowOf(*model, "K1AAA", "")).status, int(SpotStatus::Unknown));
+    QCOMPARE(model->spotAt(rowOf(*model, "K2BBB")).status, int(SpotStatus::NotHeard));
+    QCOMPARE(model->spotAt(rowOf(*model, "K3CCC")).status, 7);
+    QList<int> rows;
+    for (const Change &c : changes(changed)) {
+        QCOMPARE(c.top, c.bottom);
+        QCOMPARE(c.left, 0);
+        QCOMPARE(c.right, StationModel::kColumnCount - 1);
+        rows.append(c.top);
+    }
+    std::sort(rows.begin(), rows.end());
+    QList<int> expected{rowOf(*model, "K1AAA", "K-0001"), rowOf(*model, "K3CCC")};
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(rows, expected);
+
+    changed.clear();
+    model->setStatusesByKey({});
+    QCOMPARE(changed.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestStationModel)

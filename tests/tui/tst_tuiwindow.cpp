@@ -155,6 +155,36 @@ QString printfRow(char marker, const char *source, const char *callsign, const c
     return row;
 }
 
+// A list row with its age field blanked, for rows whose age may pass a minute while a test
+// runs (fixed columns for the sources of four letters or fewer).
+QString withoutAge(const QString &row)
+{
+    constexpr int kAgeColumn = 53;
+    QString masked = row.leftJustified(kAgeColumn + 5);
+    masked.replace(kAgeColumn, 5, QString(5, QLatin1Char(' ')));
+    while (masked.endsWith(QLatin1Char(' ')))
+        masked.chop(1);
+    return masked;
+}
+
+// The callsigns of the list rows on screen, top to bottom.
+QStringList listedCallsigns(const QStringList &screen, int listRows = 16)
+{
+    QStringList callsigns;
+    for (const QString &row : screen.mid(2, listRows))
+        callsigns.append(row.mid(6, 12).trimmed());
+    return callsigns;
+}
+
+// Waits, when needed, until the current UTC minute has enough seconds left for a test whose
+// spot ages must not pass a minute.
+void awayFromMinuteEdge(int secondsNeeded = 15)
+{
+    const int second = QTime::currentTime().second();
+    if (second > 60 - secondsNeeded)
+        QTest::qWait((61 - second) * 1000);
+}
+
 int rowStartingWith(const QStringList &screen, const QString &prefix)
 {
     for (int i = 0; i < screen.size(); ++i) {
@@ -347,6 +377,8 @@ void TestTuiWindow::layoutWithSpots()
     run.writeSettings(clusterSettings(run.cluster.port()));
     QVERIFY(run.start(columns, lines));
     QVERIFY(run.waitForLogin());
+    // The ages are compared as shown.
+    awayFromMinuteEdge();
     run.send({dxLine("K1ABC", 14025.0, "CW 599 up 2", 0), dxLine("DL1AAA", 7030.5, "TEST", 1),
               dxLine("G4XYZ", 5357.0, "FT8", 2)});
     QVERIFY2(run.waitForSpots(3), qPrintable(run.tmux->lastScreenText()));
@@ -510,6 +542,8 @@ void TestTuiWindow::quitKeys_data()
     QTest::newRow("ESC X") << QStringList{QStringLiteral("Escape"), QStringLiteral("X")};
     // Keys after the quit are not handled: the 'l' would write a log.
     QTest::newRow("Q then more keys") << QStringList{QStringLiteral("Ql")};
+    // The interrupt the terminal sends on Ctrl+C ends the run in order too.
+    QTest::newRow("Ctrl+C") << QStringList{QStringLiteral("C-c")};
 }
 
 void TestTuiWindow::quitKeys()
@@ -563,7 +597,9 @@ void TestTuiWindow::markKeys()
 
     // 'h' keeps the station, now Heard and drawn in the Heard colour once not selected.
     QVERIFY(run.tmux->sendKeys({QStringLiteral("h"), QStringLiteral("j")}));
-    QVERIFY(run.tmux->waitForText(QStringLiteral("CW      0m     Heard")));
+    QVERIFY(run.tmux->waitForScreen([](const QStringList &screen) {
+        return screen.at(2).contains(QLatin1String("K1ABC")) && screen.at(2).endsWith("Heard");
+    }));
     QVERIFY(run.waitForSpots(4));
     QJsonArray stored = run.contactStatus();
     QCOMPARE(stored.size(), 1);
@@ -599,8 +635,10 @@ void TestTuiWindow::markKeys()
               dxLine("K3CCC", 14035.0, "CW", 2), dxLine("K4DDD", 14040.0, "CW", 3)});
     QVERIFY2(run.waitForSpots(2), qPrintable(run.tmux->lastScreenText()));
     const QStringList screen = run.tmux->screen();
-    QCOMPARE(screen.at(2), printfRow('>', "DX", "K1ABC", "", 14025.0, "CW", "0m", "Heard"));
-    QCOMPARE(screen.at(3), printfRow(' ', "DX", "K4DDD", "", 14040.0, "CW", "3m", ""));
+    QCOMPARE(withoutAge(screen.at(2)),
+             withoutAge(printfRow('>', "DX", "K1ABC", "", 14025.0, "CW", "0m", "Heard")));
+    QCOMPARE(withoutAge(screen.at(3)),
+             withoutAge(printfRow(' ', "DX", "K4DDD", "", 14040.0, "CW", "3m", "")));
 }
 
 void TestTuiWindow::contactLogRecord()
@@ -777,8 +815,7 @@ void TestTuiWindow::scrollingAndClamps()
     QVERIFY(run.waitForSpots(40));
     const QStringList first = run.tmux->screen();
     QCOMPARE(selectedRow(first).first, 2);
-    const QString topRow = first.at(2).mid(1);
-    const QString secondRow = first.at(3).mid(1);
+    const QStringList firstPage = listedCallsigns(first);
 
     // 'k' on the first row stays.
     QVERIFY(run.tmux->sendKeys({QStringLiteral("k"), QStringLiteral("Up")}));
@@ -786,12 +823,12 @@ void TestTuiWindow::scrollingAndClamps()
         QVERIFY(run.tmux->sendKeys({i % 2 ? QStringLiteral("Down") : QStringLiteral("j")}));
     QVERIFY(run.tmux->waitForScreen(
         [](const QStringList &screen) { return selectedRow(screen).first == 17; }));
-    QCOMPARE(run.tmux->screen().at(2).mid(1), topRow);
+    QCOMPARE(listedCallsigns(run.tmux->screen()), firstPage);
 
     // The 17th row scrolls the list by one.
     QVERIFY(run.tmux->sendKeys({QStringLiteral("j")}));
-    QVERIFY(run.tmux->waitForScreen([&secondRow](const QStringList &screen) {
-        return screen.at(2).mid(1) == secondRow;
+    QVERIFY(run.tmux->waitForScreen([&firstPage](const QStringList &screen) {
+        return listedCallsigns(screen).first() == firstPage.at(1);
     }));
     QCOMPARE(selectedRow(run.tmux->screen()).first, 17);
 
@@ -809,11 +846,11 @@ void TestTuiWindow::scrollingAndClamps()
         QVERIFY(run.tmux->sendKeys({QStringLiteral("k")}));
     QVERIFY(run.tmux->waitForScreen(
         [](const QStringList &screen) { return selectedRow(screen).first == 2; }));
-    QCOMPARE(run.tmux->screen().at(17).mid(1), bottom.at(17).mid(1));
+    QCOMPARE(listedCallsigns(run.tmux->screen()), listedCallsigns(bottom));
     for (int i = 0; i < 40; ++i)
         QVERIFY(run.tmux->sendKeys({QStringLiteral("Up")}));
-    QVERIFY(run.tmux->waitForScreen([&first](const QStringList &screen) {
-        return screen.mid(2, 16) == first.mid(2, 16);
+    QVERIFY(run.tmux->waitForScreen([&firstPage](const QStringList &screen) {
+        return listedCallsigns(screen) == firstPage && selectedRow(screen).first == 2;
     }));
 }
 
@@ -913,12 +950,15 @@ void TestTuiWindow::storedMarksFollowTheAgeRule()
               dxLine("K3CCC", 14035.0, "CW", 2), dxLine("K4DDD", 14040.0, "CW", 3)});
     QVERIFY(run.waitForSpots(4));
     QStringList screen = run.tmux->screen();
-    QCOMPARE(screen.at(5), printfRow(' ', "DX", "K4DDD", "", 14040.0, "CW", "3m", "Heard"));
+    QCOMPARE(withoutAge(screen.at(5)),
+             withoutAge(printfRow(' ', "DX", "K4DDD", "", 14040.0, "CW", "3m", "Heard")));
     for (int row = 2; row < 5; ++row)
         QVERIFY(screen.at(row).endsWith(QLatin1String("m")));
 
     QVERIFY(run.tmux->sendKeys({QStringLiteral("h")}));
-    QVERIFY(run.tmux->waitForText(QStringLiteral("0m     Heard")));
+    QVERIFY(run.tmux->waitForScreen([](const QStringList &screen) {
+        return screen.at(2).contains(QLatin1String("K1AAA")) && screen.at(2).endsWith("Heard");
+    }));
     QMap<QString, int> saved;
     for (const QJsonValue &value : run.contactStatus())
         saved.insert(value[QStringLiteral("key")].toString(), value[QStringLiteral("status")].toInt());
