@@ -193,7 +193,9 @@ void WsServer::onNewConnection()
         socket->deleteLater();
         return;
     }
-    // It goes with the client's socket, not with the listener.
+    // The client's socket is ours, and its connection goes with it, not with the listener: a
+    // server destroyed after the event loop has ended still takes both along.
+    socket->setParent(this);
     wire->setParent(socket);
     wires.insert(socket, wire);
     socket->setMaxAllowedIncomingMessageSize(kMaxIncomingMessageBytes);
