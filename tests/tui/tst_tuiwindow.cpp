@@ -1140,6 +1140,12 @@ void TestTuiWindow::resizeWithoutAKey()
         return screen.size() == 12 && screen.at(6) == kRule.repeated(60)
             && screen.at(7).startsWith(QStringLiteral("K1ABC"));
     }), qPrintable(run.tmux->lastScreenText()));
+    // The next key read also reports the resize to curses; the screen stays as it is.
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("/")}));
+    QVERIFY2(run.tmux->waitForScreen([](const QStringList &screen) {
+        return screen.size() == 12 && screen.at(1) == QLatin1String(" Search: _")
+            && screen.at(6) == kRule.repeated(60) && screen.at(10) == kLegend.left(60).trimmed();
+    }), qPrintable(run.tmux->lastScreenText()));
 }
 
 void TestTuiWindow::endOfInputEndsTheProgram()
