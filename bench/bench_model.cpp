@@ -117,8 +117,27 @@ void BM_AssignGroupsPairwise(benchmark::State &state)
     }
 }
 
+// One repaint's colour look-ups with a watch list set: every row's foreground, its callsign
+// a long text whose lower-case form is longer (İ → i̇), as a damaged feed could send.
+void BM_WatchedColourRepaint(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    StationModel model;
+    model.setClock([] { return kNow; });
+    QList<StationSpot> table = makeTable(rows);
+    for (StationSpot &s : table)
+        s.callsign += QString(64, QChar(0x0130));
+    model.mergeSpots(table);
+    model.setWatchedCallsigns({QStringLiteral("BENCH1")});
+    for (auto _ : state) {
+        for (int row = 0; row < model.rowCount(); ++row)
+            benchmark::DoNotOptimize(model.data(model.index(row, 1), Qt::ForegroundRole));
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_WatchedColourRepaint)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergeDxSpot)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergeDxSpotThroughProxy)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AssignGroups)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -233,6 +233,7 @@ QVariant StationModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() < 0 || index.column() < 0 || index.row() >= spots.size())
         return {};
     const StationSpot &s = spots.at(index.row());
+    const RowFold &fold = m_folds.at(index.row());
     const int column = index.column();
 
     // Distance and bearing need both positions; a non-finite result counts as none.
@@ -292,9 +293,9 @@ QVariant StationModel::data(const QModelIndex &index, int role) const
             return QBrush(QColor(85, 85, 85));
         if (s.status == SpotStatus::Heard)
             return QBrush(QColor(201, 168, 76));
-        if (!watchedCallsigns.isEmpty() && watchedCallsigns.contains(s.callsign.toLower()))
+        if (!watchedCallsigns.isEmpty() && watchedCallsigns.contains(fold.callsign))
             return QBrush(QColor(64, 255, 128));
-        if (!watchedReferences.isEmpty() && watchedReferences.contains(s.reference.toLower()))
+        if (!watchedReferences.isEmpty() && watchedReferences.contains(fold.reference))
             return QBrush(QColor(64, 176, 255));
         return QBrush(QColor(232, 224, 208));
     case Qt::UserRole:
@@ -425,12 +426,15 @@ void StationModel::mergeSpots(const QList<StationSpot> &batch)
                      [](const auto &a, const auto &b) { return a.first > b.first; });
 
     QList<StationSpot> next;
+    QList<RowFold> nextFolds;
     next.reserve(spots.size() + qsizetype(incoming.size()));
+    nextFolds.reserve(next.capacity());
     size_t woven = 0;
     auto weaveUntil = [&](qint64 rowMsecs) {
         while (woven < incoming.size() && incoming[woven].first > rowMsecs) {
             const int i = incoming[woven++].second;
             next.append(batch.at(i));
+            nextFolds.append(foldOf(batch.at(i)));
             StationSpot &added = next.last();
             if (!std::isfinite(added.freqKhz))
                 added.freqKhz = 0.0;
@@ -440,7 +444,8 @@ void StationModel::mergeSpots(const QList<StationSpot> &batch)
     };
     bool ordered = true;
     qint64 previous = std::numeric_limits<qint64>::max();
-    for (const StationSpot &row : std::as_const(spots)) {
+    for (qsizetype r = 0; r < spots.size(); ++r) {
+        const StationSpot &row = spots.at(r);
         if (replaced.contains(row.source) || !young(row))
             continue;
         const qint64 t = msecs(row);
@@ -448,10 +453,15 @@ void StationModel::mergeSpots(const QList<StationSpot> &batch)
         previous = t;
         weaveUntil(t);
         next.append(row);
+        nextFolds.append(m_folds.at(r));
     }
     weaveUntil(std::numeric_limits<qint64>::min());
-    if (!ordered)
+    if (!ordered) {
         sortNewestFirst(next);
+        nextFolds.clear();
+        for (const StationSpot &row : std::as_const(next))
+            nextFolds.append(foldOf(row));
+    }
 
     // Keep the newest row per callsign + "|" + reference text.
     QSet<std::pair<QString, QString>> seen;
@@ -462,17 +472,21 @@ void StationModel::mergeSpots(const QList<StationSpot> &batch)
         seen.insert(identityText(next.at(i)));
         if (seen.size() == before)
             continue;
-        if (kept != i)
+        if (kept != i) {
             next[kept] = std::move(next[i]);
+            nextFolds[kept] = std::move(nextFolds[i]);
+        }
         ++kept;
     }
     next.erase(next.begin() + kept, next.end());
+    nextFolds.erase(nextFolds.begin() + kept, nextFolds.end());
     QList<StationSpot> unique = std::move(next);
 
     assignGroups(unique);
 
     beginResetModel();
     spots = std::move(unique);
+    m_folds = std::move(nextFolds);
     endResetModel();
 }
 
@@ -541,6 +555,11 @@ void StationModel::assignGroups(QList<StationSpot> &list)
     }
 }
 
+StationModel::RowFold StationModel::foldOf(const StationSpot &spot)
+{
+    return {spot.callsign.toLower(), spot.reference.toLower()};
+}
+
 StationSpot StationModel::spotAt(int row) const
 {
     if (row < 0 || row >= spots.size())
@@ -552,6 +571,7 @@ void StationModel::clear()
 {
     beginResetModel();
     spots.clear();
+    m_folds.clear();
     endResetModel();
 }
 

@@ -100,7 +100,16 @@ private:
     void emitRowChanged(int row, int firstColumn, int lastColumn, const QList<int> &roles = {});
     void emitAllRowsChanged(int firstColumn, int lastColumn, const QList<int> &roles = {});
 
+    // A row's callsign and reference lower-cased once, when it enters: the watch-list colour
+    // is looked up on every paint, and a lower-casing there would run as often.
+    struct RowFold {
+        QString callsign;
+        QString reference;
+    };
+    static RowFold foldOf(const StationSpot &spot);
+
     QList<StationSpot> spots;
+    QList<RowFold> m_folds;   // parallel to spots
     QTimer *ageTimer = nullptr;
     bool hasHome = false;
     double homeLat = 0.0;

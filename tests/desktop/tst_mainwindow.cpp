@@ -8,8 +8,10 @@
 #include "model/StationModel.h"
 #include "radio/HamlibController.h"
 #include "sources/DxClusterFetcher.h"
+#include "sources/GmaSpotFetcher.h"
 #include "sources/PotaSpotFetcher.h"
 #include "sources/SotaSpotFetcher.h"
+#include "sources/WwbotaSpotFetcher.h"
 #include "sources/WwffSpotFetcher.h"
 #include "support/OfflineNetwork.h"
 
@@ -104,6 +106,7 @@ private slots:
     void refreshLabelWaitsForOutstandingFetches();
     void fetchStartAndErrorMessages();
     void selectionSurvivesMergeByKey();
+    void selectionSurvivesMergeUnderSortAndFilter();
     void selectionFallsBack_data();
     void selectionFallsBack();
     void restoredSelectionNeverTunes();
@@ -457,6 +460,27 @@ void TestMainWindow::batchesReachTableWithCounts()
     emit pota->spotsReady({threePotaSpots().at(1)});
     QCOMPARE(window->statusSpots->text(),
              QStringLiteral("Showing 2 of 4  S:2 P:1 W:0 WB:0 B:0 DX:2 G:0"));
+
+    // Every programme has a place of its own: batches of different sizes show which is which.
+    auto batch = [](int source, const char *prefix, int size) {
+        QList<StationSpot> spots;
+        for (int i = 0; i < size; ++i)
+            spots.append(makeSpot(source, QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(i),
+                                  QStringLiteral("%1-%2").arg(QLatin1String(prefix)).arg(i),
+                                  7000.0 + 10 * i, 30));
+        return spots;
+    };
+    auto *wwff = window->findChild<WwffSpotFetcher *>();
+    auto *wwbota = window->findChild<WwbotaSpotFetcher *>();
+    auto *gma = window->findChild<GmaSpotFetcher *>();
+    QVERIFY(wwff && wwbota && gma);
+    emit wwff->spotsReady(batch(SpotSource::WWFF, "WF", 3));
+    emit wwbota->spotsReady(batch(SpotSource::WWBOTA, "WB", 4));
+    // BOTA has no feed, but a batch of its source is counted in its own place too.
+    window->onSpotsReady(batch(SpotSource::BOTA, "BO", 5));
+    emit gma->spotsReady(batch(SpotSource::GMA, "GM", 6));
+    QVERIFY(window->statusSpots->text().endsWith(
+        QStringLiteral("  S:2 P:1 W:3 WB:4 B:5 DX:2 G:6")));
 }
 
 void TestMainWindow::refreshLabelWaitsForOutstandingFetches()
@@ -522,6 +546,31 @@ void TestMainWindow::selectionSurvivesMergeByKey()
     QCOMPARE(window->selectedKey, QStringLiteral("K2BBB|US-0002|14250"));
     QCOMPARE(window->detailFrequency->text(), QStringLiteral("14250.700 kHz"));
     QVERIFY(window->tuneButton->isEnabled());
+}
+
+// Under a Freq sort and a filter the proxy's rows are not the model's: the restore must find
+// the remembered spot by mapping each shown row to the model.
+void TestMainWindow::selectionSurvivesMergeUnderSortAndFilter()
+{
+    auto *pota = window->findChild<PotaSpotFetcher *>();
+    QList<StationSpot> spots = threePotaSpots();
+    spots << makeSpot(SpotSource::POTA, QStringLiteral("K4DDD"), QStringLiteral("US-9004"), 3550.0, 40)
+          << makeSpot(SpotSource::POTA, QStringLiteral("K5EEE"), QStringLiteral("US-0005"), 21300.0, 50);
+    emit pota->spotsReady(spots);
+    window->spotTable->sortByColumn(StationModel::ColFrequency, Qt::AscendingOrder);
+    window->spotProxy->setTextFilter(QStringLiteral("US-000"));
+    const QStringList shown = {"K3CCC", "K1AAA", "K2BBB", "K5EEE"};
+    for (int row = 0; row < shown.size(); ++row)
+        QCOMPARE(proxyText(row, StationModel::ColCallsign), shown.at(row));
+    QCOMPARE(window->spotProxy->rowCount(), shown.size());
+
+    for (int row = 0; row < shown.size(); ++row) {
+        selectRow(row);
+        emit pota->spotsReady(spots);
+        QCOMPARE(selectedRow(), row);
+        QCOMPARE(window->detailCallsign->text(), shown.at(row));
+        QVERIFY(window->selectedKey.startsWith(shown.at(row) + QLatin1Char('|')));
+    }
 }
 
 void TestMainWindow::selectionFallsBack_data()
@@ -708,11 +757,14 @@ void TestMainWindow::coActivatorsAndPlainText()
                                   14062.8, 120);
     StationSpot third = makeSpot(SpotSource::POTA, QStringLiteral("W3ABC"), QStringLiteral("US-0001"),
                                  14064.0, 90);
-    emit pota->spotsReady({first, second, third});
+    // 0.5 kHz from the first and 1.3 kHz from the second: a co-activator of the first only.
+    StationSpot fourth = makeSpot(SpotSource::POTA, QStringLiteral("W4DEF"), QStringLiteral("US-0001"),
+                                  14061.5, 150);
+    emit pota->spotsReady({first, second, third, fourth});
     QCOMPARE(proxyText(0, StationModel::ColCallsign), QStringLiteral("<b>W1AW</b>"));
 
     selectRow(0);
-    QCOMPARE(window->detailMultiop->text(), QStringLiteral("Multi-op: W2XYZ"));
+    QCOMPARE(window->detailMultiop->text(), QStringLiteral("Multi-op: W2XYZ, W4DEF"));
     // Texts from outside are never read as markup.
     for (QLabel *label : window->detailPanel->findChildren<QLabel *>()) {
         if (label->objectName().startsWith(QLatin1String("detail")) || label == window->radioModeLabel)

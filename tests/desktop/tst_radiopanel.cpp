@@ -959,6 +959,23 @@ void TestRadioPanel::routing_data()
              QTest::mouseClick(t.window->tuneButton, Qt::LeftButton);
          },
          {linkTune}, tune},
+        // The selection tunes once; after "Clear Spots" the remembered spot is gone, and the
+        // Tune button, still enabled, must not tune to 0 kHz.
+        {"Tune button after Clear Spots",
+         [](TestRadioPanel &t) {
+             t.selectRow(0);
+             QAction *clear = nullptr;
+             for (QAction *action : t.window->findChildren<QAction *>()) {
+                 if (action->text() == QLatin1String("&Clear Spots"))
+                     clear = action;
+             }
+             QVERIFY(clear);
+             clear->trigger();
+             QCOMPARE(t.window->stationModel->rowCount(), 0);
+             QVERIFY(t.window->tuneButton->isEnabled());
+             QTest::mouseClick(t.window->tuneButton, Qt::LeftButton);
+         },
+         {linkTune}, tune},
         {"antenna tuner", [](TestRadioPanel &t) { t.window->startTune(); }, {atu}, {"G TUNE"}},
         {"frequency", [](TestRadioPanel &t) { t.window->setRadioFrequency(7100.5); },
          {R"({"cmd":"radio.frequency.set","data":{"freq_khz":7100.5}})"}, {"F 7100500.000000"}},

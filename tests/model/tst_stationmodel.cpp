@@ -331,6 +331,11 @@ void TestStationModel::mergeInvariantsHold()
                                "A|B", "A", "A|"};
     const QStringList refs = {"K-0001", "k-0001", "G/LD-001", "VK/NS-001", "DLFF-0001", "B|",
                               "B", "|B"};
+    // The colours follow each row through the merge's weaving, ordering and de-duplication.
+    model->setWatchedCallsigns({"k1aaa", "VK2DDD"});
+    model->setWatchedReferences({"b", "G/LD-001"});
+    const QSet<QString> watchedCalls = {"k1aaa", "vk2ddd"};
+    const QSet<QString> watchedRefs = {"b", "g/ld-001"};
     for (int round = 0; round < 60; ++round) {
         now = now.addSecs(rng.bounded(900));
         QList<StationSpot> batch;
@@ -359,6 +364,10 @@ void TestStationModel::mergeInvariantsHold()
             if (row > 0)
                 QVERIFY(rows.at(row - 1).spotTime >= s.spotTime);
             const QString identity = s.callsign + '|' + s.reference;
+            const QColor colour = watchedCalls.contains(s.callsign.toLower())  ? QColor(64, 255, 128)
+                                  : watchedRefs.contains(s.reference.toLower()) ? QColor(64, 176, 255)
+                                                                                : QColor(232, 224, 208);
+            QCOMPARE(colourOf(model->data(model->index(row, 1), Qt::ForegroundRole)), colour);
             QVERIFY2(!identities.contains(identity), qPrintable(identity));
             identities.insert(identity);
             if (s.groupId != 0)

@@ -14,6 +14,10 @@
 #include <limits>
 #include <memory>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kDummyModel = 1;
@@ -45,6 +49,27 @@ QString closedAddress()
     probe.close();
     return QStringLiteral("127.0.0.1:%1").arg(port);
 }
+
+// The controller side of a pseudo-terminal pair, standing in for a serial keying interface.
+struct PseudoTerminal
+{
+    int master = -1;
+    QString path;
+
+    bool open()
+    {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+            return false;
+        path = QString::fromLocal8Bit(::ptsname(master));
+        return !path.isEmpty();
+    }
+    ~PseudoTerminal()
+    {
+        if (master >= 0)
+            ::close(master);
+    }
+};
 
 bool allFalse(const RadioCaps &c)
 {
@@ -370,6 +395,7 @@ void TestHamlibController::outOfRangeSerialSettingsStillOpen()
     cfg.dtrState = dtr;
     cfg.rtsState = rts;
     cfg.port = port;
+    QVERIFY(radio.connectRig(cfg));
     QVERIFY(radio.log->errors.isEmpty());
 }
 
@@ -579,6 +605,10 @@ void TestHamlibController::ptt_data()
     QTest::newRow("vox") << 0 << true << QString();
     QTest::newRow("cat") << 1 << true << QString();
     QTest::newRow("unknown type keys nothing") << 7 << false << QStringLiteral("PTT ON failed: ");
+    // Keying by a serial line opens the PTT port at the rig port's path: a radio without CAT
+    // and with a DTR or RTS interface connects only when that path is passed on.
+    QTest::newRow("dtr on a pseudo-terminal") << 2 << true << QString();
+    QTest::newRow("rts on a pseudo-terminal") << 3 << true << QString();
 }
 
 void TestHamlibController::ptt()
@@ -589,7 +619,13 @@ void TestHamlibController::ptt()
     RadioThread radio;
     RigConfig cfg = dummyConfig();
     cfg.pttType = pttType;
+    PseudoTerminal line;
+    if (pttType == int(PttType::Dtr) || pttType == int(PttType::Rts)) {
+        QVERIFY(line.open());
+        cfg.port = line.path;
+    }
     QVERIFY(radio.connectRig(cfg));
+    QVERIFY(radio.log->errors.isEmpty());
     radio.log->clear();
     QCOMPARE(radio.callBool("setPtt", true), expected);
     if (error.isEmpty()) {
