@@ -46,7 +46,9 @@ QString todayUtc()
     return QDateTime::currentDateTimeUtc().date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-// Answers every request with 403 and remembers its first line ("CONNECT host:443 …").
+// Remembers the first line of every request ("CONNECT host:443 …") and leaves it unanswered,
+// so that no fetch error lands in the status bar while a test reads it; while refusing, it
+// answers 403 instead.
 class RecordingProxy : public QObject
 {
 public:
@@ -62,6 +64,8 @@ public:
                         return;
                     m_requests.append(buffer.left(buffer.indexOf("\r\n")));
                     m_buffers.remove(socket);
+                    if (!m_refusing)
+                        return;
                     socket->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n"
                                   "Connection: close\r\n\r\n");
                     socket->disconnectFromHost();
@@ -71,6 +75,7 @@ public:
         });
     }
 
+    void setRefusing(bool refusing) { m_refusing = refusing; }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
     int count(const QByteArray &host) const
     {
@@ -83,6 +88,7 @@ private:
     QTcpServer m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<QByteArray> m_requests;
+    bool m_refusing = false;
 };
 
 QJsonObject sourcesOnly(std::initializer_list<const char *> on)
@@ -704,6 +710,7 @@ void TestTuiWindow::tuneKeyOnlyTellsTheRadioIsMissing()
 void TestTuiWindow::refreshKeyFetchesPotaAndSotaAlways()
 {
     TuiRun run;
+    run.proxy.setRefusing(true);
     run.writeSettings(QJsonObject{{QStringLiteral("sources"), sourcesOnly({"wwff", "gma"})}});
     QVERIFY(run.start(120, 24));
     // The two switched-on feeds fetch once at start and fail through the proxy.
@@ -727,6 +734,7 @@ void TestTuiWindow::refreshKeyFetchesPotaAndSotaAlways()
 void TestTuiWindow::withoutSettingsEveryFeedPolls()
 {
     TuiRun run;
+    run.proxy.setRefusing(true);
     QVERIFY(run.start(132, 24));
     const QString title = QStringLiteral(" SOTA:ON POTA:ON WWFF:ON WWBOTA:ON BOTA:ON GMA:ON DX:--");
     QVERIFY(run.tmux->waitForText(title.mid(1)));
@@ -1131,6 +1139,12 @@ void TestTuiWindow::resizeWithoutAKey()
     QVERIFY2(run.tmux->waitForScreen([](const QStringList &screen) {
         return screen.size() == 12 && screen.at(6) == kRule.repeated(60)
             && screen.at(7).startsWith(QStringLiteral("K1ABC"));
+    }), qPrintable(run.tmux->lastScreenText()));
+    // The next key read also reports the resize to curses; the screen stays as it is.
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("/")}));
+    QVERIFY2(run.tmux->waitForScreen([](const QStringList &screen) {
+        return screen.size() == 12 && screen.at(1) == QLatin1String(" Search: _")
+            && screen.at(6) == kRule.repeated(60) && screen.at(10) == kLegend.left(60).trimmed();
     }), qPrintable(run.tmux->lastScreenText()));
 }
 
