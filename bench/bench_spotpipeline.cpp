@@ -3,24 +3,36 @@
 // restore by key and the counts, then the event-loop turn that repaints the window.
 // Each repetition times one spot, so the reported median is the per-spot median. The second
 // run does the same with 2 000 stored marks, which every merge re-applies.
+// The local API's share: the same spot with 0 and with 10 API clients, timed until the
+// "spots.updated" event is queued to every client (the clients read it, and the window
+// repaints, outside the timing); the status tick with 40 clients; and the spot list's JSON
+// for 20 000 spots, beside the same list built through QJsonObject.
 #include "BenchSpots.h"
 #include "desktop/MainWindow.h"
 
+#include "api/ApiJson.h"
+#include "api/WsServer.h"
 #include "model/SpotFilterProxyModel.h"
 #include "model/StationModel.h"
 #include "sources/SpotFetcher.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QItemSelectionModel>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkProxy>
 #include <QRandomGenerator>
 #include <QTableView>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QWebSocket>
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -34,6 +46,7 @@ void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
 struct Fixture {
     std::unique_ptr<MainWindow> window;
     QList<StationSpot> dxSpots;
+    QList<StationSpot> allSpots;
     int next = 0;
 };
 
@@ -69,10 +82,12 @@ void setUpFixture(Fixture &fixture)
                                   QString::fromLatin1(pattern).arg(i, 4, 10, QLatin1Char('0')),
                                   random));
         }
+        fixture.allSpots += batch;
         fixture.window->onSpotsReady(batch);
     }
     for (int i = 0; i < kDxRows; ++i)
         fixture.dxSpots.append(makeBenchSpot(SpotSource::DX, QStringLiteral("JA%1DX").arg(i), {}, random));
+    fixture.allSpots += fixture.dxSpots;
     fixture.window->onSpotsReady(fixture.dxSpots);
 
     auto *table = fixture.window->findChild<QTableView *>();
@@ -106,6 +121,168 @@ BENCHMARK(BM_OneDxSpotInto20000Rows)
     ->UseRealTime()
     ->Iterations(1)
     ->Repetitions(101)
+    ->ReportAggregatesOnly(true);
+
+// ---- the local API ----
+
+// Connected clients that count what they receive (a status tick counts too; waiting is only
+// there to let them drain).
+struct Clients {
+    std::vector<std::unique_ptr<QWebSocket>> sockets;
+    qint64 received = 0;
+
+    bool open(int count, quint16 port)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto socket = std::make_unique<QWebSocket>();
+            QObject::connect(socket.get(), &QWebSocket::textMessageReceived,
+                             [this](const QString &) { ++received; });
+            socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
+            sockets.push_back(std::move(socket));
+        }
+        // Each is greeted with two messages.
+        return waitFor(received, 2 * count);
+    }
+
+    bool waitFor(qint64 from, qint64 more)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (received < from + more) {
+            if (clock.elapsed() > 30000)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+
+    void close()
+    {
+        sockets.clear();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+};
+
+// The window's server, moved to a free port so that a program running beside the benchmark
+// cannot hold it.
+quint16 apiPort(Fixture &fixture)
+{
+    auto *server = fixture.window->findChild<WsServer *>();
+    if (!server)
+        return 0;
+    if (!server->isListening() || server->port() == 2103) {
+        server->stop();
+        server->start(0, QStringLiteral("127.0.0.1"));
+    }
+    return server->port();
+}
+
+void oneDxSpot(benchmark::State &state, int clientCount)
+{
+    Fixture &fixture = *g_fixture;
+    if (fixture.window->visibleSpotCount() != 4 * kProgrammeRowsPerSource + kDxRows) {
+        state.SkipWithError("the table does not show 20000 rows");
+        return;
+    }
+    Clients clients;
+    if (!clients.open(clientCount, apiPort(fixture))) {
+        state.SkipWithError("the clients were not greeted");
+        return;
+    }
+    for (auto _ : state) {
+        StationSpot spot = fixture.dxSpots.at(fixture.next++ % kDxRows);
+        spot.spotTime = QDateTime::currentDateTimeUtc();
+        const qint64 before = clients.received;
+        fixture.window->onSpotsReady({spot});
+        state.PauseTiming();
+        // The view's repaint and the clients' reading, outside the timing.
+        if (!clients.waitFor(before, clientCount))
+            state.SkipWithError("an event did not arrive");
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = fixture.window->visibleSpotCount();
+    state.counters["clients"] = clientCount;
+    clients.close();
+}
+
+void BM_OneDxSpotNoApiClients(benchmark::State &state)
+{
+    oneDxSpot(state, 0);
+}
+
+void BM_OneDxSpotTenApiClients(benchmark::State &state)
+{
+    oneDxSpot(state, 10);
+}
+
+void BM_ApiStatusTickFortyClients(benchmark::State &state)
+{
+    Fixture &fixture = *g_fixture;
+    auto *server = fixture.window->findChild<WsServer *>();
+    Clients clients;
+    if (!server || !clients.open(40, apiPort(fixture))) {
+        state.SkipWithError("the clients were not greeted");
+        return;
+    }
+    for (auto _ : state) {
+        const qint64 before = clients.received;
+        QMetaObject::invokeMethod(server, "onStatusTimer", Qt::DirectConnection);
+        state.PauseTiming();
+        if (!clients.waitFor(before, 40))
+            state.SkipWithError("a status event did not arrive");
+        state.ResumeTiming();
+    }
+    clients.close();
+}
+
+void BM_ApiSpotListJson20000(benchmark::State &state)
+{
+    const QList<StationSpot> &spots = g_fixture->allSpots;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ApiJson::spotListJson(spots));
+}
+
+// The obvious road, for comparison: every spot through QJsonObject, then one serialisation.
+void BM_ApiSpotListQJsonObject20000(benchmark::State &state)
+{
+    const QList<StationSpot> &spots = g_fixture->allSpots;
+    for (auto _ : state) {
+        QJsonArray array;
+        for (const StationSpot &spot : spots) {
+            QJsonObject o{{QStringLiteral("key"), spot.key()},
+                          {QStringLiteral("source"), ApiJson::sourceText(spot.source)},
+                          {QStringLiteral("callsign"), spot.callsign},
+                          {QStringLiteral("reference"), spot.reference},
+                          {QStringLiteral("reference_name"), spot.referenceName},
+                          {QStringLiteral("freq_khz"), spot.freqKhz},
+                          {QStringLiteral("mode"), spot.mode},
+                          {QStringLiteral("spot_time"), spot.spotTime.toUTC().toString(Qt::ISODate)},
+                          {QStringLiteral("spotter"), spot.spotter},
+                          {QStringLiteral("comments"), spot.comments},
+                          {QStringLiteral("grid"), spot.grid},
+                          {QStringLiteral("status"), spot.status},
+                          {QStringLiteral("status_str"), ApiJson::statusText(spot.status)}};
+            array.append(o);
+        }
+        const QJsonObject list{{QStringLiteral("spots"), array},
+                               {QStringLiteral("count"), int(spots.size())}};
+        benchmark::DoNotOptimize(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    }
+}
+
+void perSpot(benchmark::internal::Benchmark *b)
+{
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(51)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_OneDxSpotNoApiClients)->Apply(perSpot);
+BENCHMARK(BM_OneDxSpotTenApiClients)->Apply(perSpot);
+BENCHMARK(BM_ApiStatusTickFortyClients)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(1)
+    ->Repetitions(101)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ApiSpotListJson20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(11)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ApiSpotListQJsonObject20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 // Marks Heard (which the default Active filter still shows) on every tenth row, through the

@@ -162,6 +162,8 @@ QHostAddress WsServer::serverAddress() const
 
 void WsServer::onTcpConnection()
 {
+    // Qt deletes a connection whose handshake failed or timed out.
+    handshaking.removeIf([](const QPointer<QTcpSocket> &connection) { return connection.isNull(); });
     while (QTcpSocket *connection = listener->nextPendingConnection()) {
         handshaking.append(connection);
         server->handleConnection(connection);

@@ -7,12 +7,7 @@
 #include "api/WsServer.h"
 #include "model/SpotFilterProxyModel.h"
 #include "model/StationModel.h"
-#include "sources/BotaSpotFetcher.h"
-#include "sources/GmaSpotFetcher.h"
-#include "sources/PotaSpotFetcher.h"
-#include "sources/SotaSpotFetcher.h"
-#include "sources/WwbotaSpotFetcher.h"
-#include "sources/WwffSpotFetcher.h"
+#include "sources/SpotFetcher.h"
 
 #include <QComboBox>
 #include <QJsonObject>
@@ -135,11 +130,7 @@ void MainWindow::applyConfigJson(const QJsonObject &data)
     if (data.contains(intervalKey)) {
         refreshIntervalSecs =
             ApiJson::clampRefreshIntervalSecs(ApiJson::readInt(data.value(intervalKey)));
-        const std::pair<QPushButton *, SpotFetcher *> feeds[] = {
-            {sotaButton, sotaFetcher},     {potaButton, potaFetcher}, {wwffButton, wwffFetcher},
-            {wwbotaButton, wwbotaFetcher}, {botaButton, botaFetcher}, {gmaButton, gmaFetcher},
-        };
-        for (const auto &[button, fetcher] : feeds) {
+        for (const auto &[button, fetcher] : programmeFeeds()) {
             if (button->isChecked())
                 fetcher->startPolling(refreshIntervalSecs);
         }

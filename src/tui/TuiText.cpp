@@ -125,23 +125,23 @@ QByteArray spotRowLine(const StationSpot &spot, bool selected, const QDateTime &
     return line;
 }
 
-bool SourceSwitches::isOn(int source) const
+bool isSourceOn(const SourceSwitches &switches, int source)
 {
     switch (source) {
     case SpotSource::SOTA:
-        return sota;
+        return switches.sota;
     case SpotSource::POTA:
-        return pota;
+        return switches.pota;
     case SpotSource::WWFF:
-        return wwff;
+        return switches.wwff;
     case SpotSource::WWBOTA:
-        return wwbota;
+        return switches.wwbota;
     case SpotSource::BOTA:
-        return bota;
+        return switches.bota;
     case SpotSource::DX:
-        return dx;
+        return switches.dx;
     case SpotSource::GMA:
-        return gma;
+        return switches.gma;
     default:
         return true;
     }

@@ -4,6 +4,7 @@
 // control character (and with it no escape sequence) is ever written to the terminal.
 #pragma once
 
+#include "desktop/records/DesktopSettings.h"
 #include "model/StationSpot.h"
 
 #include <QByteArray>
@@ -38,18 +39,11 @@ QByteArray columnHeaderLine();
 // One list row, in UTF-8, with field widths counted in bytes of the UTF-8 text.
 QByteArray spotRowLine(const StationSpot &spot, bool selected, const QDateTime &nowUtc);
 
-struct SourceSwitches {
-    bool sota = true;
-    bool pota = true;
-    bool wwff = true;
-    bool wwbota = true;
-    bool bota = true;
-    bool gma = true;
-    bool dx = false;
+// The seven source switches of the settings file.
+using SourceSwitches = DesktopSettings::Sources;
 
-    // The switch of a source value 0 to 6; true for any other value.
-    bool isOn(int source) const;
-};
+// The switch of a source value 0 to 6; true for any other value.
+bool isSourceOn(const SourceSwitches &switches, int source);
 
 // " SOTA:ON POTA:ON … DX:--", then "  [fetching…]" while a fetch is outstanding.
 QString titleRightText(const SourceSwitches &switches, bool fetching);

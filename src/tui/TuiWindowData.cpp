@@ -88,7 +88,7 @@ void TuiWindow::rebuildVisibleList()
             continue;
         if (spot.comments.contains(QLatin1String("qrt"), Qt::CaseInsensitive))
             continue;
-        if (!switches.isOn(spot.source))
+        if (!TuiText::isSourceOn(switches, spot.source))
             continue;
         if (maxAgeMins > 0 && spot.spotTime.isValid() && spot.spotTime.secsTo(now) > maxAgeSecs)
             continue;

@@ -124,6 +124,7 @@ private slots:
     void filterCommands();
     void windowControlsRaiseNoEvent();
     void marksAndTheContactLog();
+    void restartMovesTheServer();
     void windowMarksAreAnnounced();
 
 private:
@@ -613,6 +614,28 @@ void TestMainWindowApi::windowMarksAreAnnounced()
     QCOMPARE(changes.size(), 1);
     const QString heard = QStringLiteral("{\"key\":\"%1\",\"status\":1}").arg(key);
     QCOMPARE(canonical(dataOf(changes.first())), heard);
+}
+
+void TestMainWindowApi::restartMovesTheServer()
+{
+    // What OK in Preferences does when the API settings changed.
+    const quint16 moved = freePort();
+    window->wsPort = moved;
+    window->restartApiServer();
+    QVERIFY(client->waitForDisconnected());
+    QCOMPARE(client->closeCode(), QWebSocketProtocol::CloseCodeNormal);
+    QCOMPARE(window->statusBar()->currentMessage(),
+             QStringLiteral("WebSocket API listening on 127.0.0.1:%1").arg(moved));
+    ApiTestClient again;
+    QVERIFY(again.open(moved));
+    QVERIFY(!ApiTestClient().open(apiPort));
+
+    window->statusBar()->clearMessage();
+    window->wsEnabled = false;
+    window->restartApiServer();
+    QVERIFY(again.waitForDisconnected());
+    QVERIFY(!window->wsServer->isListening());
+    QCOMPARE(window->statusBar()->currentMessage(), QString());
 }
 
 QTEST_MAIN(TestMainWindowApi)

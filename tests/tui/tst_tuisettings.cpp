@@ -1,6 +1,6 @@
 // The terminal front end's own reading of the settings file: looser than the desktop's, only
 // the first DX cluster, the built-in host for an empty one, and nothing written back.
-#include "sources/DxClusterFetcher.h"
+#include "sources/DxClusterEntry.h"
 #include "tui/TuiSettings.h"
 
 #include <QFile>
@@ -130,9 +130,10 @@ void TestTuiSettings::sourceSwitches()
     QVERIFY(switches.pota && switches.sota && !switches.dx);
 
     // A source outside the seven is never switched off.
-    QVERIFY(switches.isOn(7));
-    QVERIFY(switches.isOn(-1));
-    QVERIFY(!switches.isOn(5));
+    QVERIFY(TuiText::isSourceOn(switches, 7));
+    QVERIFY(TuiText::isSourceOn(switches, -1));
+    QVERIFY(!TuiText::isSourceOn(switches, 5));
+    QVERIFY(TuiText::isSourceOn(switches, 1));
 }
 
 void TestTuiSettings::unreadableFileChangesNothing()
@@ -143,6 +144,10 @@ void TestTuiSettings::unreadableFileChangesNothing()
     QCOMPARE(settings.myCallsign, QStringLiteral("KEEP"));
     // With no file the host stays empty, so the cluster is never contacted.
     QCOMPARE(settings.dxHost, QString());
+    // A folder in the file's place cannot be read either.
+    QTemporaryDir dir;
+    QVERIFY(!TuiSettings::load(dir.path(), settings));
+    QCOMPARE(settings.myCallsign, QStringLiteral("KEEP"));
 }
 
 void TestTuiSettings::unparsableFileGivesDefaults()

@@ -144,6 +144,21 @@ ReadResult read(const QString &path)
     return result;
 }
 
+DesktopSettings::Sources readSources(const QJsonObject &settingsObject)
+{
+    const DesktopSettings::Sources defaults;
+    const QJsonObject sources = settingsObject.value(QLatin1String("sources")).toObject();
+    DesktopSettings::Sources s;
+    s.sota = jsonBool(sources, "sota", defaults.sota);
+    s.pota = jsonBool(sources, "pota", defaults.pota);
+    s.wwff = jsonBool(sources, "wwff", defaults.wwff);
+    s.wwbota = jsonBool(sources, "wwbota", defaults.wwbota);
+    s.bota = jsonBool(sources, "bota", defaults.bota);
+    s.gma = jsonBool(sources, "gma", defaults.gma);
+    s.dx = jsonBool(sources, "dx", defaults.dx);
+    return s;
+}
+
 DesktopSettings fromJson(const QJsonObject &object)
 {
     using S = DesktopSettings;
@@ -166,14 +181,7 @@ DesktopSettings fromJson(const QJsonObject &object)
     if (s.hasRigConfig)
         s.rigConfig = readRigConfig(hamlib.toObject());
 
-    const QJsonObject sources = object.value(QLatin1String("sources")).toObject();
-    s.sources.sota = jsonBool(sources, "sota", defaults.sources.sota);
-    s.sources.pota = jsonBool(sources, "pota", defaults.sources.pota);
-    s.sources.wwff = jsonBool(sources, "wwff", defaults.sources.wwff);
-    s.sources.wwbota = jsonBool(sources, "wwbota", defaults.sources.wwbota);
-    s.sources.bota = jsonBool(sources, "bota", defaults.sources.bota);
-    s.sources.gma = jsonBool(sources, "gma", defaults.sources.gma);
-    s.sources.dx = jsonBool(sources, "dx", defaults.sources.dx);
+    s.sources = readSources(object);
 
     s.dxClusters = readClusters(object);
 

@@ -35,6 +35,10 @@ QJsonObject readObject(const QString &path, ReadStatus *status, QString *error =
 
 ReadResult read(const QString &path);
 
+// The "sources" switches of a settings object, each by the boolean rule with its default;
+// a value that is no object reads as an empty one. The terminal front end reads them alike.
+DesktopSettings::Sources readSources(const QJsonObject &settingsObject);
+
 // The reading of one settings object. A cluster list that yields no entry gets the default
 // entry.
 DesktopSettings fromJson(const QJsonObject &object);
