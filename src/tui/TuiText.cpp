@@ -92,16 +92,7 @@ QString panelAgeText(const QDateTime &spotTime, const QDateTime &nowUtc)
 
 QString statusText(int status)
 {
-    switch (status) {
-    case SpotStatus::Heard:
-        return QStringLiteral("Heard");
-    case SpotStatus::Contacted:
-        return QStringLiteral("Contacted");
-    case SpotStatus::NotHeard:
-        return QStringLiteral("Not Heard");
-    default:
-        return QString();
-    }
+    return StationModel::statusName(status);
 }
 
 QByteArray columnHeaderLine()
