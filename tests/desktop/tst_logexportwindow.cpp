@@ -10,6 +10,7 @@
 #include "sources/SotaSpotFetcher.h"
 #include "sources/WwffSpotFetcher.h"
 #include "support/OfflineNetwork.h"
+#include "support/TestData.h"
 
 #include <QDir>
 #include <QItemSelectionModel>
@@ -52,25 +53,6 @@ public:
     QString answer;
     QList<Question> questions;
 };
-
-StationSpot makeSpot(int source, const QString &callsign, const QString &reference, double khz,
-                     const QString &mode)
-{
-    StationSpot spot;
-    spot.source = source;
-    spot.callsign = callsign;
-    spot.reference = reference;
-    spot.freqKhz = khz;
-    spot.mode = mode;
-    spot.spotTime = QDateTime::currentDateTimeUtc().addSecs(-60);
-    return spot;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 struct ExportCase {
     QString title;
@@ -285,7 +267,7 @@ void TestLogExportWindow::unwritablePathKeepsEarlierFile()
                  QStringLiteral("Could not open file for writing:\n") + target);
         QCOMPARE(message(), QString());
     }
-    QCOMPARE(readFile(path), QByteArray("earlier\n"));
+    QCOMPARE(readFileBytes(path), QByteArray("earlier\n"));
     QVERIFY(!QFile::exists(missingFolder));
 }
 
@@ -314,7 +296,7 @@ void TestLogExportWindow::successWritesFileAndSaysSo()
     QCOMPARE(prompts->questions.size(), 1);
     QCOMPARE(message(), texts.success.arg(QStringLiteral("2"), path));
 
-    const QByteArray written = readFile(path);
+    const QByteArray written = readFileBytes(path);
     QVERIFY(!written.contains('#'));
     if (sota) {
         const QList<QByteArray> lines = written.split('\n');
@@ -349,7 +331,7 @@ void TestLogExportWindow::contactTimesComeFromTheMarks()
     window->exportSotaLog();
     const QDateTime after = QDateTime::currentDateTimeUtc();
 
-    const QList<QByteArray> lines = readFile(path).split('\n');
+    const QList<QByteArray> lines = readFileBytes(path).split('\n');
     QCOMPARE(lines.size(), 4);
     QVERIFY2(lines.at(0).startsWith("V2,UNKNOWN,,24/12/2026,23:59,14.062MHz,CW,W1AW/P,"),
              lines.at(0));
@@ -392,7 +374,7 @@ void TestLogExportWindow::logContactOnTwoParksGivesTwoRecords()
     prompts->answer = path;
     window->exportPotaLog();
     QCOMPARE(message(), kPota.success.arg(QStringLiteral("2"), path));
-    const QByteArray written = readFile(path);
+    const QByteArray written = readFileBytes(path);
     const QByteArray when = "<QSO_DATE:8>" + now.toString(QStringLiteral("yyyyMMdd")).toLatin1()
                             + " <TIME_ON:6>235930 ";
     QCOMPARE(written.count(when), 2);

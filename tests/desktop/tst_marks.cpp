@@ -11,6 +11,7 @@
 #include "radio/HamlibController.h"
 #include "sources/UpdateChecker.h"
 #include "support/OfflineNetwork.h"
+#include "support/TestData.h"
 
 #include <QApplication>
 #include <QDir>
@@ -56,15 +57,9 @@ constexpr Row kRows[] = {
     {"E", SpotSource::DX, "G4ABC", "", 7032.0, 30},
 };
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QList<QByteArray> lines(const QString &path)
 {
-    QList<QByteArray> out = readFile(path).split('\n');
+    QList<QByteArray> out = readFileBytes(path).split('\n');
     if (!out.isEmpty() && out.last().isEmpty())
         out.removeLast();
     return out;
@@ -239,7 +234,7 @@ QStringList TestMarks::fileKeys() const
 {
     QStringList keys;
     const QJsonArray elements =
-        QJsonDocument::fromJson(readFile(ContactStatusStore::filePath())).array();
+        QJsonDocument::fromJson(readFileBytes(ContactStatusStore::filePath())).array();
     for (const QJsonValue &element : elements)
         keys.append(element.toObject().value(QStringLiteral("key")).toString());
     keys.sort();
@@ -431,7 +426,7 @@ void TestMarks::storeFileHoldsOnlyCurrentMarks()
     QVERIFY(window->contactStatus.contains(QStringLiteral("OLD|R|1")));
 
     // The file is the shared, indented form.
-    const QByteArray text = readFile(ContactStatusStore::filePath());
+    const QByteArray text = readFileBytes(ContactStatusStore::filePath());
     QVERIFY(text.startsWith("[\n    {\n        \"key\": "));
 }
 
@@ -478,7 +473,7 @@ void TestMarks::restartReappliesMarks()
     window.reset();
 
     // An entry of the other front end that is too old by now, and one just current.
-    QJsonArray elements = QJsonDocument::fromJson(readFile(ContactStatusStore::filePath())).array();
+    QJsonArray elements = QJsonDocument::fromJson(readFileBytes(ContactStatusStore::filePath())).array();
     elements.append(QJsonObject{{"key", key("E")}, {"status", 3},
                                 {"timestamp", QDateTime::currentDateTimeUtc()
                                                   .addSecs(-10900).toString(Qt::ISODate)}});

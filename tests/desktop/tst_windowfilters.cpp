@@ -16,6 +16,7 @@
 #include "sources/WwffSpotFetcher.h"
 #include "support/LocalHttpServer.h"
 #include "support/OfflineNetwork.h"
+#include "support/TestData.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,25 +57,6 @@ QTimer *pollTimerOf(SpotFetcher *fetcher)
     return fetcher->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-StationSpot makeSpot(int source, const QString &callsign, const QString &reference, double khz,
-                     const QString &mode = QStringLiteral("SSB"))
-{
-    StationSpot spot;
-    spot.source = source;
-    spot.callsign = callsign;
-    spot.reference = reference;
-    spot.freqKhz = khz;
-    spot.mode = mode;
-    spot.spotTime = QDateTime::currentDateTimeUtc().addSecs(-120);
-    return spot;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 const QByteArray kSotaPath = "/api/spots/-72";
 const QByteArray kPotaPath = "/spot/";
 const QByteArray kWwffPath = "/static/spots.json";
@@ -111,7 +93,7 @@ private:
     QString settingsPath() const { return DataFiles::dataFilePath(QStringLiteral("settings.json")); }
     QJsonObject savedSettings() const
     {
-        return QJsonDocument::fromJson(readAll(settingsPath())).object();
+        return QJsonDocument::fromJson(readFileBytes(settingsPath())).object();
     }
 
     std::unique_ptr<QTemporaryDir> home;
@@ -358,12 +340,12 @@ void TestWindowFilters::searchTextTrimmedAndNotSaved()
     window->onSpotsReady({makeSpot(SpotSource::POTA, "K1ABC", "US-0001", 14250),
                           makeSpot(SpotSource::POTA, "W2XYZ", "US-0002", 14251)});
     window->saveSettings();
-    const QByteArray before = readAll(settingsPath());
+    const QByteArray before = readFileBytes(settingsPath());
     QTest::keyClicks(window->searchEdit, QStringLiteral("  k1abc "));
     QCOMPARE(shown(), QStringList{"K1ABC"});
-    QCOMPARE(readAll(settingsPath()), before);
+    QCOMPARE(readFileBytes(settingsPath()), before);
     window->close();
-    QVERIFY(!readAll(settingsPath()).contains("k1abc"));
+    QVERIFY(!readFileBytes(settingsPath()).contains("k1abc"));
 
     window = std::make_unique<MainWindow>();
     QVERIFY(window->searchEdit->text().isEmpty());

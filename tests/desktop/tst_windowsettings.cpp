@@ -13,6 +13,7 @@
 #include "sources/SotaSpotFetcher.h"
 #include "sources/WwffSpotFetcher.h"
 #include "support/OfflineNetwork.h"
+#include "support/TestData.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,15 +38,9 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QJsonObject readObject(const QString &path)
 {
-    return QJsonDocument::fromJson(readAll(path)).object();
+    return QJsonDocument::fromJson(readFileBytes(path)).object();
 }
 
 StationSpot spotAt(double khz, const QString &callsign, const QString &reference = QString())
@@ -168,7 +163,7 @@ void TestWindowSettings::firstStartWritesFileThatSecondStartKeeps()
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         window->close();
         window.reset();
-        files.append(readAll(settingsPath()));
+        files.append(readFileBytes(settingsPath()));
     }
     // Qt places a window restored on its first showing by its frame, so the first start's
     // geometry moves once; everything else reads back unchanged from the first start on.
@@ -274,7 +269,7 @@ void TestWindowSettings::storedFileReachesWindow()
     QCOMPARE(shownCallsigns(window->spotProxy), QStringList{"K1SHOW"});
 
     // The load itself saved nothing in between; the file now is the window's state.
-    QCOMPARE(readAll(settingsPath()), SettingsFile::toBytes(window->currentSettings()));
+    QCOMPARE(readFileBytes(settingsPath()), SettingsFile::toBytes(window->currentSettings()));
     QCOMPARE(readObject(settingsPath()).value(QStringLiteral("disabledBands")).toArray(),
              (QJsonArray{"40m", "20m"}));
 }
@@ -378,11 +373,11 @@ void TestWindowSettings::unusableFileMovedAside()
                  .hasMatch(),
              qPrintable(aside.first()));
     const QString movedTo = DataFiles::dataFilePath(aside.first());
-    QCOMPARE(readAll(folder ? movedTo + QStringLiteral("/note") : movedTo), bytes);
+    QCOMPARE(readFileBytes(folder ? movedTo + QStringLiteral("/note") : movedTo), bytes);
 
     // Defaults are in use and written as a proper file.
     QVERIFY(QFileInfo(settingsPath()).isFile());
-    QCOMPARE(readAll(settingsPath()), SettingsFile::toBytes(window->currentSettings()));
+    QCOMPARE(readFileBytes(settingsPath()), SettingsFile::toBytes(window->currentSettings()));
     QCOMPARE(window->dxClusters, QList<DxClusterEntry>{DxClusterEntry::defaultEntry()});
 
     const QStringList texts = messagesAfterStart();
@@ -407,7 +402,7 @@ void TestWindowSettings::plainFileInPlaceOfDataFolder()
     const QStringList aside =
         QDir(home->path()).entryList({QStringLiteral(".varnel.bak-*")}, QDir::Files | QDir::Hidden);
     QCOMPARE(aside.size(), 1);
-    QCOMPARE(readAll(home->filePath(aside.first())), QByteArray("someone's file"));
+    QCOMPARE(readFileBytes(home->filePath(aside.first())), QByteArray("someone's file"));
 }
 
 void TestWindowSettings::saveDuringLoadWritesNothing()
