@@ -13,6 +13,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QWebSocketServer>
 
 #include <functional>
 #include <memory>
@@ -96,6 +97,7 @@ private slots:
     void cleanup();
 
     void greetsWithHelloThenStatus();
+    void eventBeforeTheGreetingArrivesFirst();
     void envelopes_data();
     void envelopes();
     void ignoresBinaryMessages();
@@ -167,6 +169,19 @@ void TestWsServer::greetsWithHelloThenStatus()
     second.close();
     const QJsonObject after = first.command(QStringLiteral("status.get"));
     QCOMPARE(after.value(QLatin1String("data")).toObject().value(QLatin1String("ws_clients")).toInt(), 1);
+}
+
+void TestWsServer::eventBeforeTheGreetingArrivesFirst()
+{
+    // Runs right after the server has taken the client in, before the greeting's turn.
+    auto *handshakes = server->findChild<QWebSocketServer *>();
+    QVERIFY(handshakes);
+    connect(handshakes, &QWebSocketServer::newConnection, server.get(),
+            [this] { server->notifyRadioDisconnected(); });
+    ApiTestClient client;
+    QVERIFY(client.open(server->port()));
+    QCOMPARE(client.eventNames(), QStringList({QStringLiteral("radio.disconnected"),
+                                               QStringLiteral("hello"), QStringLiteral("status")}));
 }
 
 void TestWsServer::envelopes_data()
