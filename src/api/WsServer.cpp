@@ -135,6 +135,12 @@ void WsServer::stop()
         socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
         socket->deleteLater();
     }
+    // A handshake still under way would otherwise make a client of a server that has stopped.
+    const QList<QPointer<QTcpSocket>> pending = std::exchange(handshaking, {});
+    for (const QPointer<QTcpSocket> &connection : pending) {
+        if (connection)
+            connection->abort();
+    }
     listener->close();
 }
 

@@ -17,6 +17,9 @@
 
 #include <utility>
 
+// The API's cap on the refresh interval is what the feeds' poll timer can hold.
+static_assert(ApiJson::kMaxRefreshIntervalSecs == SpotFetcher::kMaxPollSecs);
+
 void MainWindow::startApiServer()
 {
     if (wsServer->start(quint16(wsPort), wsHost)) {

@@ -13,6 +13,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QWebSocketServer>
 
 #include <functional>
 #include <memory>
@@ -96,6 +97,7 @@ private slots:
     void cleanup();
 
     void greetsWithHelloThenStatus();
+    void eventBeforeTheGreetingArrivesFirst();
     void envelopes_data();
     void envelopes();
     void ignoresBinaryMessages();
@@ -107,6 +109,7 @@ private slots:
     void buildsNothingWithoutClients();
     void stopClosesClientsAndRestartWorks();
     void clientLeavingEarlyIsHarmless();
+    void stopEndsHandshakesUnderWay();
     void failsOnATakenPort();
     void bindsTheNamedAddress_data();
     void bindsTheNamedAddress();
@@ -167,6 +170,19 @@ void TestWsServer::greetsWithHelloThenStatus()
     second.close();
     const QJsonObject after = first.command(QStringLiteral("status.get"));
     QCOMPARE(after.value(QLatin1String("data")).toObject().value(QLatin1String("ws_clients")).toInt(), 1);
+}
+
+void TestWsServer::eventBeforeTheGreetingArrivesFirst()
+{
+    // Runs right after the server has taken the client in, before the greeting's turn.
+    auto *handshakes = server->findChild<QWebSocketServer *>();
+    QVERIFY(handshakes);
+    connect(handshakes, &QWebSocketServer::newConnection, server.get(),
+            [this] { server->notifyRadioDisconnected(); });
+    ApiTestClient client;
+    QVERIFY(client.open(server->port()));
+    QCOMPARE(client.eventNames(), QStringList({QStringLiteral("radio.disconnected"),
+                                               QStringLiteral("hello"), QStringLiteral("status")}));
 }
 
 void TestWsServer::envelopes_data()
@@ -598,6 +614,25 @@ void TestWsServer::clientLeavingEarlyIsHarmless()
     const QJsonObject reply = stays.command(QStringLiteral("status.get"));
     QCOMPARE(reply.value(QLatin1String("data")).toObject().value(QLatin1String("ws_clients")).toInt(), 1);
     QCOMPARE(stays.events(QStringLiteral("hello")).size(), 1);
+}
+
+void TestWsServer::stopEndsHandshakesUnderWay()
+{
+    const quint16 port = server->port();
+    QTcpSocket late;
+    QSignalSpy connected(&late, &QTcpSocket::connected);
+    QSignalSpy disconnected(&late, &QTcpSocket::disconnected);
+    late.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(connected.wait(5000));
+    // Once the server has taken the connection, and before the upgrade request, stop.
+    auto *listener = server->findChild<QTcpServer *>();
+    QVERIFY(listener);
+    QTRY_VERIFY(listener->findChild<QTcpSocket *>());
+    server->stop();
+    late.write(handshake(port, QByteArray()));
+    QVERIFY(disconnected.wait(5000));
+    QVERIFY(!late.readAll().startsWith("HTTP/1.1 101"));
+    QCOMPARE(server->clientCount(), 0);
 }
 
 void TestWsServer::failsOnATakenPort()

@@ -11,20 +11,22 @@
 #include "radio/KsClient.h"
 #include "sources/PotaSpotFetcher.h"
 #include "sources/SotaSpotFetcher.h"
+#include "sources/WwffSpotFetcher.h"
 #include "support/ApiTestClient.h"
 #include "support/FakeCompanion.h"
 #include "support/OfflineNetwork.h"
 
 #include <QComboBox>
-#include <QItemSelectionModel>
-#include <QTableView>
 #include <QDir>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -125,6 +127,7 @@ private slots:
     void windowControlsRaiseNoEvent();
     void marksAndTheContactLog();
     void restartMovesTheServer();
+    void refreshFetchesTheTickedFeeds();
     void windowMarksAreAnnounced();
 
 private:
@@ -403,14 +406,28 @@ void TestMainWindowApi::bridgeTakesTheRoutedCommands()
     QCOMPARE(client->command(QStringLiteral("radio.mode.set"), {{QStringLiteral("mode"), QStringLiteral("CW")}})
                  .value(QLatin1String("error")).toString(),
              QStringLiteral("radio not connected"));
-    // Handed on as given; the companion does its own clamping.
-    client->command(QStringLiteral("radio.volume.set"), {{QStringLiteral("volume"), 150}});
-    client->command(QStringLiteral("radio.tune"));
-    QVERIFY(QTest::qWaitFor([this] { return companion->commandNames().size() >= 3; }, 5000));
-    QCOMPARE(companion->commandNames(),
-             QStringList({QStringLiteral("link.tune"), QStringLiteral("radio.volume.set"), QStringLiteral("radio.tune")}));
-    QCOMPARE(companion->messages().at(1).value(QLatin1String("data")).toObject().value(QLatin1String("volume")).toInt(),
-             150);
+    QVERIFY(QTest::qWaitFor([this] { return companion->commandNames().size() >= 1; }, 5000));
+    QCOMPARE(companion->commandNames(), QStringList({QStringLiteral("link.tune")}));
+    companion->clearMessages();
+
+    // Every setter the bridge takes, handed on as given (the companion does its own clamping).
+    const std::pair<QString, QJsonObject> setters[] = {
+        {QStringLiteral("radio.volume.set"), {{QStringLiteral("volume"), 150}}},
+        {QStringLiteral("radio.power.set"), {{QStringLiteral("power"), 30}}},
+        {QStringLiteral("radio.mute"), {{QStringLiteral("muted"), true}}},
+        {QStringLiteral("radio.filter.set"), {{QStringLiteral("filter"), 7}}},
+        {QStringLiteral("radio.keyspeed.set"), {{QStringLiteral("wpm"), 99}}},
+        {QStringLiteral("radio.tune"), {}},
+    };
+    for (const auto &[cmd, data] : setters)
+        QCOMPARE(client->command(cmd, data).value(QLatin1String("ok")), QJsonValue(true));
+    QVERIFY(QTest::qWaitFor([&] { return companion->messages().size() >= int(std::size(setters)); }, 5000));
+    const QList<QJsonObject> received = companion->messages();
+    QCOMPARE(received.size(), int(std::size(setters)));
+    for (int i = 0; i < received.size(); ++i) {
+        QCOMPARE(received.at(i).value(QLatin1String("cmd")).toString(), setters[i].first);
+        QCOMPARE(canonical(received.at(i).value(QLatin1String("data")).toObject()), canonical(setters[i].second));
+    }
 
     companion->sendRadioFrequency(21074, QStringLiteral("USB"));
     QVERIFY(client->waitForEvent(QStringLiteral("radio.frequency")));
@@ -636,6 +653,18 @@ void TestMainWindowApi::restartMovesTheServer()
     QVERIFY(again.waitForDisconnected());
     QVERIFY(!window->wsServer->isListening());
     QCOMPARE(window->statusBar()->currentMessage(), QString());
+}
+
+void TestMainWindowApi::refreshFetchesTheTickedFeeds()
+{
+    window->wwffButton->click();
+    QVERIFY(!window->wwffButton->isChecked());
+    QSignalSpy pota(window->potaFetcher, &SpotFetcher::fetchStarted);
+    QSignalSpy wwff(window->wwffFetcher, &SpotFetcher::fetchStarted);
+    QCOMPARE(client->command(QStringLiteral("refresh")).value(QLatin1String("ok")), QJsonValue(true));
+    // At once, inside the command.
+    QCOMPARE(pota.size(), 1);
+    QCOMPARE(wwff.size(), 0);
 }
 
 QTEST_MAIN(TestMainWindowApi)
