@@ -1,5 +1,7 @@
 #include "LocalHttpServer.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QHostAddress>
 #include <QSslCertificate>
@@ -9,6 +11,11 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -33,12 +40,40 @@ QByteArray reasonPhrase(int status)
     }
 }
 
+bool networkThreadRemains()
+{
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &task : tasks) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("QNetworkAccessM"))
+            return true;
+    }
+    return false;
+}
+
+// A network manager's thread is told to stop when the manager goes, and its TLS state is
+// released by the thread's own exit handlers a moment after Qt counts it finished. A test
+// that ends in that moment would have the leak checker, which runs at exit, report what the
+// thread was about to free; so the process waits, at exit, for those threads to be gone.
+void waitForNetworkThreadsAtExit()
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        std::atexit([] {
+            const QDeadlineTimer deadline(10000);
+            while (networkThreadRemains() && !deadline.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    });
+}
+
 } // namespace
 
 LocalHttpServer::LocalHttpServer(Scheme scheme, QObject *parent)
     : QObject(parent)
     , m_scheme(scheme)
 {
+    waitForNetworkThreadsAtExit();
     if (scheme == Scheme::Https) {
         auto *server = new QSslServer(this);
         QSslConfiguration config = QSslConfiguration::defaultConfiguration();
@@ -58,6 +93,7 @@ LocalHttpServer::~LocalHttpServer() = default;
 
 void LocalHttpServer::trustTestCertificate()
 {
+    waitForNetworkThreadsAtExit();
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     config.addCaCertificate(QSslCertificate(readTlsFile("localhost.crt"), QSsl::Pem));
     QSslConfiguration::setDefaultConfiguration(config);
