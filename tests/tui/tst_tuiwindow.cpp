@@ -1079,6 +1079,9 @@ void TestTuiWindow::clusterFromSettings_data()
     QTest::newRow("dx switched off") << "dx off" << -1;
 }
 
+// A callsign that no other test logs in with.
+constexpr char kUniqueLogin[] = "K0TUISET\r\n";
+
 void TestTuiWindow::clusterFromSettings()
 {
     QFETCH(QString, shape);
@@ -1092,6 +1095,7 @@ void TestTuiWindow::clusterFromSettings()
                            {QStringLiteral("port"), port}};
     };
     QJsonObject settings = clusterSettings(run.cluster.port());
+    settings.insert(QStringLiteral("callsign"), QString::fromLatin1(kUniqueLogin).trimmed());
     if (shape == QLatin1String("two entries")) {
         settings.insert(QStringLiteral("dxClusters"),
                         QJsonArray{entry(run.cluster.port()), entry(second.port())});
@@ -1107,19 +1111,26 @@ void TestTuiWindow::clusterFromSettings()
     run.writeSettings(settings);
     QVERIFY(run.start());
 
+    // Other test programs running beside this one may reach a fake cluster's port by chance
+    // (a port their own closed cluster had), so only logins with this run's callsign count.
+    const auto logins = [](const FakeCluster &cluster) {
+        int count = 0;
+        for (int i = 0; i < cluster.connectionCount(); ++i)
+            count += cluster.received(i).startsWith(kUniqueLogin) ? 1 : 0;
+        return count;
+    };
     if (expectedCluster < 0) {
         QVERIFY(run.waitForSpots(0));
         // Nothing to wait for: give a connection the time it would need.
         QTest::qWait(1500);
-        QCOMPARE(run.cluster.connectionCount(), 0);
-        QCOMPARE(second.connectionCount(), 0);
+        QCOMPARE(logins(run.cluster), 0);
+        QCOMPARE(logins(second), 0);
         return;
     }
     FakeCluster &expected = expectedCluster == 0 ? run.cluster : second;
     FakeCluster &other = expectedCluster == 0 ? second : run.cluster;
-    QVERIFY(QTest::qWaitFor([&expected] { return expected.connectionCount() == 1; }, 15000));
-    QTRY_VERIFY(expected.received(0).startsWith(kCallsign.toUtf8() + "\r\n"));
-    QCOMPARE(other.connectionCount(), 0);
+    QVERIFY(QTest::qWaitFor([&] { return logins(expected) == 1; }, 15000));
+    QCOMPARE(logins(other), 0);
 }
 
 void TestTuiWindow::resizeWithoutAKey()
