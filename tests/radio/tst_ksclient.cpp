@@ -1,5 +1,6 @@
 #include "radio/KsClient.h"
 #include "support/FakeCompanion.h"
+#include "support/RefusedPort.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -26,7 +27,8 @@ QString announceText(int id)
         .arg(id);
 }
 
-// A port nothing listens on (closed again right after it was handed out).
+// A port nothing listens on yet (closed again right after it was handed out), for a
+// companion to appear on later.
 quint16 unusedPort()
 {
     QTcpServer probe;
@@ -246,7 +248,7 @@ void TestKsClient::destroyWhileLinkedClosesWithoutRelease()
 
 void TestKsClient::enablingTwiceMakesNoSecondAttempt()
 {
-    const quint16 port = unusedPort();
+    const quint16 port = refusedLoopbackPort();
     QVERIFY(port != 0);
     KsClient client;
     client.setEndpoint(QStringLiteral("127.0.0.1"), port);
@@ -288,7 +290,7 @@ void TestKsClient::missingCompanionIsRetriedQuietly()
     KsClient client;
     client.setRetryIntervalMs(20);
     if (kind == QLatin1String("refused")) {
-        const quint16 port = unusedPort();
+        const quint16 port = refusedLoopbackPort();
         QVERIFY(port != 0);
         client.setEndpoint(QStringLiteral("127.0.0.1"), port);
     } else if (kind == QLatin1String("drop")) {

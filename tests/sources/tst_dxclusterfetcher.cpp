@@ -2,6 +2,7 @@
 
 #include "sources/DxClusterFetcher.h"
 #include "support/FakeCluster.h"
+#include "support/RefusedPort.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -19,15 +20,10 @@ QString transcriptPath(const QString &name)
         + name;
 }
 
-// A port on 127.0.0.1 where nothing listens, so a connection is refused at once.
+// A port on 127.0.0.1 where a connection is refused at once.
 quint16 refusedPort()
 {
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
+    return refusedLoopbackPort();
 }
 
 FakeCluster::Session session(std::initializer_list<FakeCluster::Step> steps)

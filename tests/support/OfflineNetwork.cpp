@@ -1,5 +1,7 @@
 #include "support/OfflineNetwork.h"
 
+#include "support/RefusedPort.h"
+
 #include "sources/BotaSpotFetcher.h"
 #include "sources/SpotFetcher.h"
 
@@ -14,11 +16,9 @@
 
 bool sendNetworkNowhere()
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost))
+    const quint16 deadPort = refusedLoopbackPort();
+    if (deadPort == 0)
         return false;
-    const quint16 deadPort = probe.serverPort();
-    probe.close();
     QNetworkProxy::setApplicationProxy(
         QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), deadPort));
     return true;
