@@ -644,14 +644,14 @@ void StationModel::setStatusesByKey(const QHash<QString, int> &statusByKey)
 {
     if (statusByKey.isEmpty())
         return;
-    // As setStatusByKey does, each key reaches only the first row that has it.
-    QSet<QString> applied;
-    for (int row = 0; row < spots.size() && applied.size() < statusByKey.size(); ++row) {
-        const QString key = spots.at(row).key();
-        const auto it = statusByKey.constFind(key);
-        if (it == statusByKey.cend() || applied.contains(key))
+    // Rows are one per callsign and reference, so their keys differ and each key reaches
+    // one row, the first that has it, as with setStatusByKey.
+    int matched = 0;
+    for (int row = 0; row < spots.size() && matched < statusByKey.size(); ++row) {
+        const auto it = statusByKey.constFind(spots.at(row).key());
+        if (it == statusByKey.cend())
             continue;
-        applied.insert(key);
+        ++matched;
         if (spots.at(row).status == it.value())
             continue;
         spots[row].status = it.value();
@@ -659,28 +659,34 @@ void StationModel::setStatusesByKey(const QHash<QString, int> &statusByKey)
     }
 }
 
-void StationModel::setStatusForStation(const QString &callsign, int status, double freqKhz)
+QStringList StationModel::setStatusForStation(const QString &callsign, int status, double freqKhz)
 {
+    QStringList marked;
     for (int row = 0; row < spots.size(); ++row) {
         const StationSpot &s = spots.at(row);
         if (s.callsign.compare(callsign, Qt::CaseInsensitive) != 0
             || !(std::fabs(s.freqKhz - freqKhz) <= kStationMatchKhz))
             continue;
         spots[row].status = status;
+        marked.append(s.key());
         emitRowChanged(row, 0, kColumnCount - 1);
     }
+    return marked;
 }
 
-void StationModel::setGroupStatus(int groupId, int status)
+QStringList StationModel::setGroupStatus(int groupId, int status)
 {
+    QStringList marked;
     if (groupId == 0)
-        return;
+        return marked;
     for (int row = 0; row < spots.size(); ++row) {
         if (spots.at(row).groupId != groupId)
             continue;
         spots[row].status = status;
+        marked.append(spots.at(row).key());
         emitRowChanged(row, 0, kColumnCount - 1);
     }
+    return marked;
 }
 
 void StationModel::setHighlightGroup(int groupId)

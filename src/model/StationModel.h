@@ -68,8 +68,9 @@ public:
     // setStatusByKey for every entry in one pass over the rows; only rows whose status
     // changes are reported.
     void setStatusesByKey(const QHash<QString, int> &statusByKey);
-    void setStatusForStation(const QString &callsign, int status, double freqKhz);
-    void setGroupStatus(int groupId, int status);
+    // Both give back the keys of the rows they marked.
+    QStringList setStatusForStation(const QString &callsign, int status, double freqKhz);
+    QStringList setGroupStatus(int groupId, int status);
     void setHighlightGroup(int groupId);
     void setReferenceLocation(const QString &reference, double lat, double lon);
     void setHomeLocation(double lat, double lon);

@@ -10,21 +10,8 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
-#include <cmath>
 
 namespace ContactStatusStore {
-
-namespace {
-
-constexpr double kStationMatchKhz = 1.0;
-
-bool isSameStation(const StationSpot &row, const StationSpot &spot)
-{
-    return row.callsign.compare(spot.callsign, Qt::CaseInsensitive) == 0
-        && std::fabs(row.freqKhz - spot.freqKhz) <= kStationMatchKhz;
-}
-
-} // namespace
 
 QString filePath()
 {
@@ -81,17 +68,11 @@ bool save(const QString &path, const Store &store, const QDateTime &nowUtc, Keep
 void markStation(StationModel &model, Store &store, const StationSpot &spot, int status,
                  const QDateTime &nowUtc, Group group)
 {
-    const int groupId = group == Group::Include ? spot.groupId : 0;
-    model.setStatusForStation(spot.callsign, status, spot.freqKhz);
-    if (groupId > 0)
-        model.setGroupStatus(groupId, status);
-
-    const int rows = model.rowCount();
-    for (int row = 0; row < rows; ++row) {
-        const StationSpot other = model.spotAt(row);
-        if (isSameStation(other, spot) || (groupId > 0 && other.groupId == groupId))
-            store.insert(other.key(), {status, nowUtc});
-    }
+    QStringList marked = model.setStatusForStation(spot.callsign, status, spot.freqKhz);
+    if (group == Group::Include && spot.groupId > 0)
+        marked += model.setGroupStatus(spot.groupId, status);
+    for (const QString &key : marked)
+        store.insert(key, {status, nowUtc});
 }
 
 } // namespace ContactStatusStore
