@@ -97,14 +97,7 @@ void MainWindow::onSpotsReady(const QList<StationSpot> &spots)
 
 void MainWindow::applyContactStatus()
 {
-    const QDateTime now = stationModel->currentUtc();
-    QHash<QString, int> current;
-    current.reserve(contactStatus.size());
-    for (auto it = contactStatus.cbegin(); it != contactStatus.cend(); ++it) {
-        if (ContactStatusStore::isCurrent(it.value(), now))
-            current.insert(it.key(), it.value().status);
-    }
-    stationModel->setStatusesByKey(current);
+    ContactStatusStore::apply(*stationModel, contactStatus, stationModel->currentUtc());
 }
 
 void MainWindow::updateSpotCounts()

@@ -59,16 +59,7 @@ void TuiWindow::onFetchStarted()
 
 void TuiWindow::applyContactStatus()
 {
-    if (contactStatus.isEmpty())
-        return;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const int rows = model->rowCount();
-    for (int row = 0; row < rows; ++row) {
-        const QString key = model->spotAt(row).key();
-        const auto entry = contactStatus.constFind(key);
-        if (entry != contactStatus.constEnd() && ContactStatusStore::isCurrent(*entry, now))
-            model->setStatusByKey(key, entry->status);
-    }
+    ContactStatusStore::apply(*model, contactStatus, QDateTime::currentDateTimeUtc());
 }
 
 void TuiWindow::rebuildVisibleList()

@@ -65,6 +65,17 @@ bool save(const QString &path, const Store &store, const QDateTime &nowUtc, Keep
         path, QJsonDocument(elements).toJson(QJsonDocument::Indented), error);
 }
 
+void apply(StationModel &model, const Store &store, const QDateTime &nowUtc)
+{
+    QHash<QString, int> current;
+    current.reserve(store.size());
+    for (auto it = store.cbegin(); it != store.cend(); ++it) {
+        if (isCurrent(it.value(), nowUtc))
+            current.insert(it.key(), it.value().status);
+    }
+    model.setStatusesByKey(current);
+}
+
 void markStation(StationModel &model, Store &store, const StationSpot &spot, int status,
                  const QDateTime &nowUtc, Group group)
 {

@@ -37,6 +37,9 @@ enum class Keep { CurrentOnly, Everything };
 bool save(const QString &path, const Store &store, const QDateTime &nowUtc, Keep keep,
           QString *error = nullptr);
 
+// Gives the model's rows the current marks of the store, in one pass over the rows.
+void apply(StationModel &model, const Store &store, const QDateTime &nowUtc);
+
 // Marks the station of the spot in the model and stores the mark, stamped now, under the key
 // of every row of the same callsign (ignoring case) within 1.0 kHz; with the group, also
 // every row of the spot's group when it has one.
