@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include <cmath>
 
 namespace {
 
@@ -42,7 +41,7 @@ QList<StationSpot> WwbotaSpotFetcher::parseResponse(const QByteArray &body)
             continue;
 
         const QJsonValue freq = object.value(QLatin1String("freq"));
-        const double freqMhz = freq.isDouble() && std::isfinite(freq.toDouble()) ? freq.toDouble() : 0.0;
+        const double freqMhz = freq.isDouble() ? freq.toDouble() : 0.0;
         const QString mode = readCode(object, "mode").toUpper();
         const QString spotter = readText(object, "spotter");
         QString comment = readText(object, "comment");
