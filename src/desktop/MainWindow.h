@@ -246,6 +246,10 @@ private:
     // Filter controls: the programme feeds with their source buttons, in the order SOTA,
     // POTA, WWFF, WWBOTA, BOTA, GMA.
     std::array<std::pair<QPushButton *, SpotFetcher *>, 6> programmeFeeds() const;
+    // The ticked feeds poll anew at refreshIntervalSecs.
+    void restartTickedFeeds();
+    // "Programs…", with a dot while a programme or association filter is set.
+    QString programsButtonText() const;
 
     // DX clusters.
     void rebuildDxClusters();
@@ -256,7 +260,6 @@ private:
 
     // Log exports.
     struct ExportTexts;
-    QList<StationSpot> modelRows() const;
     QDateTime contactTimeOf(const QString &key) const;
     void finishExport(const ExportTexts &texts, int count, const QByteArray &bytes);
 

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStatusBar>
 
 #include <utility>
@@ -133,10 +134,7 @@ void MainWindow::applyConfigJson(const QJsonObject &data)
     if (data.contains(intervalKey)) {
         refreshIntervalSecs =
             ApiJson::clampRefreshIntervalSecs(ApiJson::readInt(data.value(intervalKey)));
-        for (const auto &[button, fetcher] : programmeFeeds()) {
-            if (button->isChecked())
-                fetcher->startPolling(refreshIntervalSecs);
-        }
+        restartTickedFeeds();
     }
     // Nothing else can be changed from outside: not the callsign, nor the API's own endpoint.
     saveSettings();
@@ -154,7 +152,8 @@ void MainWindow::applyFilterJson(const QJsonObject &data)
         {"mode_ssb", ssbButton}, {"mode_cw", cwButton},       {"mode_am", amButton},
         {"mode_fm", fmButton},   {"mode_other", otherButton},
     };
-    // Setting a button runs its own handler when its state changes, as a click would.
+    // The buttons move quietly; their handler then runs once for all of them, as after a
+    // click, instead of once per button that changed.
     const auto setButtons = [&data](const auto &buttons) {
         bool given = false;
         for (const auto &[key, button] : buttons) {
@@ -162,6 +161,7 @@ void MainWindow::applyFilterJson(const QJsonObject &data)
             if (!data.contains(name))
                 continue;
             given = true;
+            const QSignalBlocker quiet(button);
             button->setChecked(ApiJson::readBool(data.value(name)));
         }
         return given;

@@ -45,13 +45,17 @@ void MainWindow::lookupCoordinates(const QList<StationSpot> &spots)
                 [this, reply, reference] { onCoordinateReply(reply, reference); });
     }
 
-    // Fresh rows arrive without the positions that the rows they replaced had been given.
+    // Fresh rows arrive without the positions that the rows they replaced had been given;
+    // one pass over the model gives a reference's position to all its rows.
+    QSet<QString> placed;
     for (const StationSpot &spot : spots) {
-        if (spot.hasPosition)
+        if (spot.hasPosition || placed.contains(spot.reference))
             continue;
         const auto cached = coordCache.constFind(spot.reference);
-        if (cached != coordCache.cend())
-            stationModel->setReferenceLocation(spot.reference, cached->lat, cached->lon);
+        if (cached == coordCache.cend())
+            continue;
+        stationModel->setReferenceLocation(spot.reference, cached->lat, cached->lon);
+        placed.insert(spot.reference);
     }
 }
 

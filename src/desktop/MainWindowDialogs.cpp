@@ -45,13 +45,8 @@ void MainWindow::onPreferences()
     maxAgeMins = values.maxAgeMins;
     spotProxy->setMaxAgeMinutes(maxAgeMins);
 
-    refreshIntervalSecs = std::max(values.refreshIntervalSecs,
-                                   PreferencesDialog::kMinRefreshIntervalSecs);
-    // Running timers restart with the new interval; feeds switched off stay off.
-    for (const auto &[button, fetcher] : programmeFeeds()) {
-        if (button->isChecked())
-            fetcher->startPolling(refreshIntervalSecs);
-    }
+    refreshIntervalSecs = values.refreshIntervalSecs;
+    restartTickedFeeds();
 
     hasUserLocation = values.hasUserLocation;
     latitude = values.latitude;

@@ -31,7 +31,7 @@ void MainWindow::exportSotaLog()
         QStringLiteral("SOTA log exported: %1 QSO(s) written to %2"),
     };
     const QList<SotaExportRow> rows = LogExports::collectSotaRows(
-        modelRows(), [this](const QString &key) { return contactTimeOf(key); });
+        allSpots(), [this](const QString &key) { return contactTimeOf(key); });
     finishExport(texts, int(rows.size()), LogExports::sotaCsv(rows, myCallsign, sotaRef));
 }
 
@@ -45,18 +45,8 @@ void MainWindow::exportPotaLog()
         QStringLiteral("POTA log exported: %1 QSO(s) written to %2"),
     };
     const QList<PotaExportRow> rows = LogExports::collectPotaRows(
-        modelRows(), [this](const QString &key) { return contactTimeOf(key); });
+        allSpots(), [this](const QString &key) { return contactTimeOf(key); });
     finishExport(texts, int(rows.size()), LogExports::potaAdif(rows, myCallsign));
-}
-
-QList<StationSpot> MainWindow::modelRows() const
-{
-    QList<StationSpot> rows;
-    const int count = stationModel->rowCount();
-    rows.reserve(count);
-    for (int row = 0; row < count; ++row)
-        rows.append(stationModel->spotAt(row));
-    return rows;
 }
 
 // The time of the row's mark, however old; a contacted row without one was contacted now.

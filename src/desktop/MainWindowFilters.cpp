@@ -19,15 +19,20 @@
 
 #include <utility>
 
-namespace {
-
-QString programsButtonText(const QSet<QString> &programs, const QSet<QString> &associations)
+QString MainWindow::programsButtonText() const
 {
-    return programs.isEmpty() && associations.isEmpty() ? QStringLiteral("Programs…")
-                                                        : QStringLiteral("Programs… ●");
+    return potaPrograms.isEmpty() && sotaAssociations.isEmpty() ? QStringLiteral("Programs…")
+                                                                : QStringLiteral("Programs… ●");
 }
 
-} // namespace
+void MainWindow::restartTickedFeeds()
+{
+    // Running timers restart with the current interval; feeds switched off stay off.
+    for (const auto &[button, fetcher] : programmeFeeds()) {
+        if (button->isChecked())
+            fetcher->startPolling(refreshIntervalSecs);
+    }
+}
 
 std::array<std::pair<QPushButton *, SpotFetcher *>, 6> MainWindow::programmeFeeds() const
 {
@@ -118,7 +123,7 @@ void MainWindow::onProgramsClicked()
     spotProxy->setProgramFilter(potaPrograms);
     sotaAssociations = dialog.chosenAssociations();
     spotProxy->setAssociationFilter(sotaAssociations);
-    programsButton->setText(programsButtonText(potaPrograms, sotaAssociations));
+    programsButton->setText(programsButtonText());
     updateSpotCounts();
     saveSettings();
 }

@@ -180,9 +180,7 @@ void MainWindow::loadSettings()
     watchReferences = s.watchReferences;
     stationModel->setWatchedReferences(watchReferences);
     // 19
-    programsButton->setText(potaPrograms.isEmpty() && sotaAssociations.isEmpty()
-                                ? QStringLiteral("Programs…")
-                                : QStringLiteral("Programs… ●"));
+    programsButton->setText(programsButtonText());
     // 20: their saves do nothing while loading.
     onSourceFilterChanged();
     onModeFilterChanged();
