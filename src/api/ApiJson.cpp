@@ -1,5 +1,7 @@
 #include "api/ApiJson.h"
 
+#include "model/StationModel.h"
+
 #include <QJsonDocument>
 
 #include <algorithm>
@@ -48,26 +50,12 @@ int clampRefreshIntervalSecs(int seconds)
 
 QString sourceText(int source)
 {
-    switch (source) {
-    case SpotSource::SOTA: return QStringLiteral("SOTA");
-    case SpotSource::POTA: return QStringLiteral("POTA");
-    case SpotSource::WWFF: return QStringLiteral("WWFF");
-    case SpotSource::WWBOTA: return QStringLiteral("WWBOTA");
-    case SpotSource::BOTA: return QStringLiteral("BOTA");
-    case SpotSource::DX: return QStringLiteral("DX");
-    case SpotSource::GMA: return QStringLiteral("GMA");
-    default: return QStringLiteral("?");
-    }
+    return StationModel::sourceName(source);
 }
 
 QString statusText(int status)
 {
-    switch (status) {
-    case SpotStatus::Heard: return QStringLiteral("Heard");
-    case SpotStatus::Contacted: return QStringLiteral("Contacted");
-    case SpotStatus::NotHeard: return QStringLiteral("Not Heard");
-    default: return QString();
-    }
+    return StationModel::statusName(status);
 }
 
 namespace {

@@ -44,7 +44,7 @@ QString base64Text(const QByteArray &bytes)
 
 QString MainWindow::settingsFilePath() const
 {
-    return DataFiles::dataFilePath(QStringLiteral("settings.json"));
+    return SettingsFile::filePath();
 }
 
 QString MainWindow::contactStatusFilePath() const

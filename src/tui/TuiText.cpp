@@ -90,11 +90,6 @@ QString panelAgeText(const QDateTime &spotTime, const QDateTime &nowUtc)
     return ageText(spotTime, nowUtc) + QStringLiteral(" ago");
 }
 
-QString statusText(int status)
-{
-    return StationModel::statusName(status);
-}
-
 QByteArray columnHeaderLine()
 {
     return "SRC  " + padRight("CALLSIGN", 12) + ' ' + padRight("REFERENCE", 14) + ' '
@@ -112,7 +107,7 @@ QByteArray spotRowLine(const StationSpot &spot, bool selected, const QDateTime &
     line += padLeft(QByteArray::number(spot.freqKhz, 'f', 3), 9) + "  ";
     line += field(spot.mode, 6, 6) + "  ";
     line += padRight(rowAgeText(spot.spotTime, nowUtc).toUtf8(), 5) + "  ";
-    line += padRight(statusText(spot.status).toUtf8(), 9);
+    line += padRight(StationModel::statusName(spot.status).toUtf8(), 9);
     return line;
 }
 

@@ -31,9 +31,6 @@ QString rowAgeText(const QDateTime &spotTime, const QDateTime &nowUtc);
 // "59m ago", "1h5m ago".
 QString panelAgeText(const QDateTime &spotTime, const QDateTime &nowUtc);
 
-// "Heard", "Contacted", "Not Heard", or empty.
-QString statusText(int status);
-
 // The column header line of the list.
 QByteArray columnHeaderLine();
 // One list row, in UTF-8, with field widths counted in bytes of the UTF-8 text.

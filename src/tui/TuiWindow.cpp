@@ -153,11 +153,6 @@ void TuiWindow::start()
     redraw();
 }
 
-QString TuiWindow::sourceName(int source)
-{
-    return StationModel::sourceName(source);
-}
-
 // ---------------------------------------------------------------------------------------
 // The terminal
 

@@ -42,8 +42,6 @@ public:
     // Reads the settings and the stored marks, takes over the terminal and starts the feeds.
     void start();
 
-    static QString sourceName(int source);
-
 private slots:
     void onSpotsReady(QList<StationSpot> spots);
     void onFetchError(QString error);

@@ -5,6 +5,7 @@
 #include "desktop/records/ContactLog.h"
 #include "desktop/records/ContactStatusStore.h"
 #include "desktop/records/DataFiles.h"
+#include "desktop/records/SettingsFile.h"
 #include "model/StationModel.h"
 #include "tui/TuiSettings.h"
 
@@ -25,7 +26,7 @@ QString TuiWindow::contactStatusPath() const
 void TuiWindow::loadSettings()
 {
     TuiSettings settings;
-    if (!TuiSettings::load(DataFiles::dataFilePath(QStringLiteral("settings.json")), settings))
+    if (!TuiSettings::load(SettingsFile::filePath(), settings))
         return;
     myCallsign = settings.myCallsign;
     refreshIntervalSecs = settings.refreshIntervalSecs;

@@ -109,6 +109,11 @@ QJsonArray stringArray(const QSet<QString> &strings)
 
 namespace SettingsFile {
 
+QString filePath()
+{
+    return DataFiles::dataFilePath(QStringLiteral("settings.json"));
+}
+
 QJsonObject readObject(const QString &path, ReadStatus *status, QString *error)
 {
     const auto fail = [&](ReadStatus failure, const QString &why) {

@@ -12,6 +12,9 @@
 
 namespace SettingsFile {
 
+// settings.json in the data folder, which both front ends read.
+QString filePath();
+
 enum class ReadStatus {
     Read,        // the file held a JSON object
     Missing,     // no file at the path
