@@ -15,6 +15,7 @@
 #include "support/ApiTestClient.h"
 #include "support/FakeCompanion.h"
 #include "support/OfflineNetwork.h"
+#include "support/LoopbackPorts.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -27,7 +28,6 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableView>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -35,13 +35,6 @@
 #include <memory>
 
 namespace {
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 RigConfig dummyRig()
 {
@@ -154,7 +147,7 @@ void TestMainWindowApi::init()
     qputenv("HOME", home->path().toLocal8Bit());
     QVERIFY(QDir().mkpath(home->path() + QStringLiteral("/.varnel")));
 
-    apiPort = freePort();
+    apiPort = freeLoopbackPort();
     const QString name = QTest::currentTestFunction();
     QJsonObject settings{{QStringLiteral("wsPort"), int(apiPort)},
                          {QStringLiteral("callsign"), QStringLiteral("N0CALL")}};
@@ -199,7 +192,7 @@ void TestMainWindowApi::startupListensAndSaysSo()
 {
     // A second window beside the first, on a port of its own: the message is there before
     // the first fetches cover it.
-    const quint16 port = freePort();
+    const quint16 port = freeLoopbackPort();
     QJsonObject settings = readFile(window->settingsFilePath());
     settings.insert(QStringLiteral("wsPort"), int(port));
     settings.insert(QStringLiteral("wsHost"), QStringLiteral("not-an-address"));
@@ -636,7 +629,7 @@ void TestMainWindowApi::windowMarksAreAnnounced()
 void TestMainWindowApi::restartMovesTheServer()
 {
     // What OK in Preferences does when the API settings changed.
-    const quint16 moved = freePort();
+    const quint16 moved = freeLoopbackPort();
     window->wsPort = moved;
     window->restartApiServer();
     QVERIFY(client->waitForDisconnected());

@@ -25,6 +25,7 @@
 #include "support/ModalDialogs.h"
 #include "support/OfflineNetwork.h"
 #include "support/RigctldProcess.h"
+#include "support/LoopbackPorts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,13 +68,6 @@ void replaceText(QLineEdit *edit, const QString &text)
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, text);
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 QJsonObject settingsFile()
@@ -181,7 +175,7 @@ void TestMainWindowDialogs::init()
     QVERIFY(QDir().mkpath(DataFiles::dataDirPath()));
     QVERIFY(DataFiles::writeFileAtomically(
         DataFiles::dataFilePath(QStringLiteral("settings.json")),
-        QJsonDocument(QJsonObject{{QStringLiteral("wsPort"), int(freePort())}}).toJson()));
+        QJsonDocument(QJsonObject{{QStringLiteral("wsPort"), int(freeLoopbackPort())}}).toJson()));
     window = std::make_unique<MainWindow>();
     window->show();
     QVERIFY(waitForFirstFetchFailures(window.get()));
@@ -344,7 +338,7 @@ void TestMainWindowDialogs::preferencesCancelChangesNothing()
 
 void TestMainWindowDialogs::preferencesRestartsApiOnlyWhenChanged()
 {
-    const quint16 firstPort = freePort();
+    const quint16 firstPort = freeLoopbackPort();
     whenModalOpens<PreferencesDialog>(this, [firstPort](PreferencesDialog *dialog) {
         dialog->wsPortSpin->setValue(firstPort);
         clickButton(dialog, QDialogButtonBox::Ok);
@@ -366,7 +360,7 @@ void TestMainWindowDialogs::preferencesRestartsApiOnlyWhenChanged()
     QVERIFY(client.isConnected());
 
     // A new port: the client is closed normally and the server listens there.
-    const quint16 secondPort = freePort();
+    const quint16 secondPort = freeLoopbackPort();
     whenModalOpens<PreferencesDialog>(this, [secondPort](PreferencesDialog *dialog) {
         dialog->wsPortSpin->setValue(secondPort);
         clickButton(dialog, QDialogButtonBox::Ok);
@@ -413,7 +407,7 @@ void TestMainWindowDialogs::preferencesApiHostNormalised()
     // restarts because the host changed.
     window->wsServer->stop();
     window->wsHost = QStringLiteral("192.168.1.5");
-    window->wsPort = freePort();
+    window->wsPort = freeLoopbackPort();
     whenModalOpens<PreferencesDialog>(this, [](PreferencesDialog *dialog) {
         QCOMPARE(dialog->wsHostCombo->currentIndex(), 0);
         clickButton(dialog, QDialogButtonBox::Ok);

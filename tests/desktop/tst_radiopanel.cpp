@@ -19,6 +19,7 @@
 #include "support/ModalDialogs.h"
 #include "support/OfflineNetwork.h"
 #include "support/RigctldProcess.h"
+#include "support/LoopbackPorts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,7 +38,6 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTableView>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -76,12 +76,10 @@ RigConfig netRig(const QString &address)
     return config;
 }
 
-// An address on 127.0.0.1 where nothing listens.
+// An address on 127.0.0.1 where every connection is refused.
 QString closedAddress()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
+    return QStringLiteral("127.0.0.1:%1").arg(refusedLoopbackPort());
 }
 
 StationSpot cwSpot(double khz = 7032.0)

@@ -1,12 +1,12 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTest>
 
 #include "radio/HamlibController.h"
 #include "support/FakeRigctld.h"
 #include "support/HamlibHarness.h"
 #include "support/RigctldProcess.h"
+#include "support/LoopbackPorts.h"
 
 #include <hamlib/rig.h>
 
@@ -40,14 +40,10 @@ RigConfig netConfig(const QString &address)
     return cfg;
 }
 
-// A port on 127.0.0.1 where nothing listens.
+// A port on 127.0.0.1 where every connection is refused.
 QString closedAddress()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("127.0.0.1:%1").arg(port);
+    return QStringLiteral("127.0.0.1:%1").arg(refusedLoopbackPort());
 }
 
 // The controller side of a pseudo-terminal pair, standing in for a serial keying interface.

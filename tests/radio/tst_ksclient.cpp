@@ -1,6 +1,6 @@
 #include "radio/KsClient.h"
 #include "support/FakeCompanion.h"
-#include "support/RefusedPort.h"
+#include "support/LoopbackPorts.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -25,16 +25,6 @@ QString announceText(int id)
 {
     return QStringLiteral(R"({"cmd":"link.announce","data":{"controller":"Varnel"},"id":"%1","type":"cmd"})")
         .arg(id);
-}
-
-// A port nothing listens on yet (closed again right after it was handed out), for a
-// companion to appear on later.
-quint16 unusedPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
 }
 
 QWebSocket *socketOf(KsClient &client)
@@ -156,7 +146,7 @@ void TestKsClient::commands()
 
 void TestKsClient::commandsWhileNotLinkedAreDropped()
 {
-    const quint16 port = unusedPort();
+    const quint16 port = freeLoopbackPort();
     QVERIFY(port != 0);
     KsClient client;
     client.setRetryIntervalMs(kTestRetryMs);
@@ -323,7 +313,7 @@ void TestKsClient::missingCompanionIsRetriedQuietly()
 
 void TestKsClient::linksWhenCompanionAppears()
 {
-    const quint16 port = unusedPort();
+    const quint16 port = freeLoopbackPort();
     QVERIFY(port != 0);
     KsClient client;
     client.setRetryIntervalMs(kTestRetryMs);

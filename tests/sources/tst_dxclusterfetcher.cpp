@@ -2,7 +2,7 @@
 
 #include "sources/DxClusterFetcher.h"
 #include "support/FakeCluster.h"
-#include "support/RefusedPort.h"
+#include "support/LoopbackPorts.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>

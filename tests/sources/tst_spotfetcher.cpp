@@ -9,13 +9,13 @@
 #include "sources/WwffSpotFetcher.h"
 #include "support/LocalFeed.h"
 #include "support/LocalHttpServer.h"
+#include "support/LoopbackPorts.h"
 
 #include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSslConfiguration>
-#include <QTcpServer>
 #include <QTest>
 
 #include <climits>
@@ -337,10 +337,9 @@ void TestSpotFetcher::networkErrorGivesOneError()
         m_https->setReply(kPotaPath, big);
         expectedText = QStringLiteral("is larger than 16 MiB");
     } else if (kind == QLatin1String("refused")) {
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        origin.setPort(closed.serverPort());
-        closed.close();
+        const quint16 port = refusedLoopbackPort();
+        QVERIFY(port != 0);
+        origin.setPort(port);
         expectedText = QStringLiteral("refused");
     } else {
         expectedText = QStringLiteral("SSL");

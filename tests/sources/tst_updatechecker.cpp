@@ -4,10 +4,10 @@
 #include "sources/UpdateChecker.h"
 
 #include "support/LocalHttpServer.h"
+#include "support/LoopbackPorts.h"
 
 #include <QNetworkReply>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 
 namespace {
@@ -123,11 +123,8 @@ void TestUpdateChecker::requestIsPlain()
 
 void TestUpdateChecker::refusedConnectionIsSilent()
 {
-    // A port that was free a moment ago: nothing listens there now.
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const quint16 port = refusedLoopbackPort();
+    QVERIFY(port != 0);
 
     UpdateChecker checker;
     QUrl origin(QStringLiteral("https://127.0.0.1"));

@@ -1,6 +1,6 @@
 #include "support/OfflineNetwork.h"
 
-#include "support/RefusedPort.h"
+#include "support/LoopbackPorts.h"
 
 #include "sources/BotaSpotFetcher.h"
 #include "sources/SpotFetcher.h"

@@ -1,22 +1,15 @@
 #include "support/RigctldProcess.h"
 
+#include "support/LoopbackPorts.h"
+
 #include <QDeadlineTimer>
 #include <QStandardPaths>
-#include <QTcpServer>
 
 namespace {
 
 constexpr int kStartAttempts = 5;
 constexpr int kStartTimeoutMs = 5000;
 constexpr int kReplyTimeoutMs = 3000;
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
 
 } // namespace
 
@@ -40,7 +33,7 @@ bool RigctldProcess::start(QString *why)
     // The free port may be taken between the probe and rigctld's bind; rigctld then exits
     // and another port is tried.
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
-        m_port = freePort();
+        m_port = freeLoopbackPort();
         m_process.start(program, {QStringLiteral("-m"), QStringLiteral("1"),
                                   QStringLiteral("-T"), QStringLiteral("127.0.0.1"),
                                   QStringLiteral("-t"), QString::number(m_port)});

@@ -1,9 +1,9 @@
-// A loopback port where every connection is refused, for as long as the test process runs.
-// A port merely closed after a probe listen goes back to the pool, where a fake server of
-// another test running beside this one may get it and receive this test's retries; a socket
-// kept bound without listening refuses every connection and keeps the port from anyone else.
+// Loopback ports for tests: one that is free to listen on, and one where every connection is
+// refused for as long as the test process runs.
 #pragma once
 
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QtGlobal>
 
 #include <arpa/inet.h>
@@ -11,6 +11,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+// A port that was free a moment ago, for a server to listen on; 0 when none was found.
+inline quint16 freeLoopbackPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+// A port merely closed after a probe listen goes back to the pool, where a fake server of
+// another test running beside this one may get it and receive this test's retries; a socket
+// kept bound without listening refuses every connection and keeps the port from anyone else.
 // 0 when no port could be bound. The socket stays open until the process ends.
 inline quint16 refusedLoopbackPort()
 {
