@@ -1,6 +1,7 @@
 // The API's JSON forms: the lenient member reading, the value limits, and the text writer for
 // spots and envelopes, checked against objects built through QJsonObject and parsed back.
 #include "api/ApiJson.h"
+#include "support/CanonicalJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,11 +28,6 @@ QJsonObject parse(const QString &text)
 
 // Qt tells an integer from a double of the same value apart when comparing; the wire does
 // not, so objects are compared by their compact text (sorted keys, shortest numbers).
-QString canonical(const QJsonObject &object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
 // The spot object as the wire defines it, built the slow and obvious way.
 QJsonObject referenceSpot(const StationSpot &spot)
 {

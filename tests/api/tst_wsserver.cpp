@@ -6,6 +6,7 @@
 #include "api/ApiJson.h"
 #include "api/WsServer.h"
 #include "support/ApiTestClient.h"
+#include "support/CanonicalJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,11 +25,6 @@ namespace {
 QJsonObject parseObject(const QString &text)
 {
     return QJsonDocument::fromJson(text.toUtf8()).object();
-}
-
-QString canonical(const QJsonObject &object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 StationSpot makeSpot(int n)

@@ -13,9 +13,10 @@
 #include "sources/SotaSpotFetcher.h"
 #include "sources/WwffSpotFetcher.h"
 #include "support/ApiTestClient.h"
+#include "support/CanonicalJson.h"
 #include "support/FakeCompanion.h"
-#include "support/OfflineNetwork.h"
 #include "support/LoopbackPorts.h"
+#include "support/OfflineNetwork.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -55,11 +56,6 @@ StationSpot spot(int source, const QString &callsign, const QString &reference, 
     s.mode = mode;
     s.spotTime = QDateTime::currentDateTimeUtc().addSecs(-30);
     return s;
-}
-
-QString canonical(const QJsonObject &object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 QJsonObject dataOf(const QJsonObject &message)

@@ -9,6 +9,7 @@
 #include "desktop/PreferencesDialog.h"
 #include "desktop/RadioSetupDialog.h"
 
+#include "api/WsServer.h"
 #include "desktop/records/DataFiles.h"
 #include "model/SpotFilterProxyModel.h"
 #include "model/StationModel.h"
@@ -18,14 +19,13 @@
 #include "sources/PotaSpotFetcher.h"
 #include "sources/SotaSpotFetcher.h"
 #include "sources/WwffSpotFetcher.h"
-#include "api/WsServer.h"
 #include "support/ApiTestClient.h"
 #include "support/FakeCluster.h"
 #include "support/FakeCompanion.h"
+#include "support/LoopbackPorts.h"
 #include "support/ModalDialogs.h"
 #include "support/OfflineNetwork.h"
 #include "support/RigctldProcess.h"
-#include "support/LoopbackPorts.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -16,10 +16,10 @@
 #include "support/FakeCompanion.h"
 #include "support/FakeRigctld.h"
 #include "support/HamlibHarness.h"
+#include "support/LoopbackPorts.h"
 #include "support/ModalDialogs.h"
 #include "support/OfflineNetwork.h"
 #include "support/RigctldProcess.h"
-#include "support/LoopbackPorts.h"
 
 #include <QAction>
 #include <QApplication>

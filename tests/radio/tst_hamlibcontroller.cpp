@@ -5,8 +5,8 @@
 #include "radio/HamlibController.h"
 #include "support/FakeRigctld.h"
 #include "support/HamlibHarness.h"
-#include "support/RigctldProcess.h"
 #include "support/LoopbackPorts.h"
+#include "support/RigctldProcess.h"
 
 #include <hamlib/rig.h>
 
