@@ -2,6 +2,7 @@
 // default address: a client on 127.0.0.1:2103 is greeted and answered. It runs alone: any
 // window started with default settings, a test's or the operator's, would hold the port.
 #include "support/ApiTestClient.h"
+#include "support/VarnelProgram.h"
 
 #include <QFileInfo>
 #include <QJsonObject>
@@ -21,18 +22,12 @@ private slots:
 
 void TestApiBinary::greetsOnTheDefaultPort()
 {
-    const QString binary =
-        qEnvironmentVariable("VARNEL_BINARY_DIR") + QStringLiteral("/src/app/varnel");
-    QVERIFY2(QFileInfo(binary).isExecutable(), qPrintable(binary));
+    QVERIFY2(QFileInfo(varnelProgramPath()).isExecutable(), qPrintable(varnelProgramPath()));
     QTemporaryDir home;
     QVERIFY(home.isValid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
     QProcess varnel;
-    varnel.setProcessEnvironment(environment);
-    varnel.start(binary, {});
+    startVarnel(varnel, home.path());
     QVERIFY(varnel.waitForStarted(10000));
 
     // The server listens once the window is built; until then the connection is refused.

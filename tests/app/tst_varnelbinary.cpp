@@ -1,6 +1,8 @@
 // The real program, started offscreen with an empty home folder: it comes up as the desktop
 // front end, closes cleanly on a termination request and writes nothing to the console; the
 // settings file it writes reads back unchanged at the next starts.
+#include "support/VarnelProgram.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,19 +49,13 @@ void TestVarnelBinary::startsAndClosesCleanly()
     QFETCH(QStringList, arguments);
     QFETCH(int, signalNumber);
 
-    const QString binary =
-        qEnvironmentVariable("VARNEL_BINARY_DIR") + QStringLiteral("/src/app/varnel");
-    QVERIFY2(QFileInfo(binary).isExecutable(), qPrintable(binary));
+    QVERIFY2(QFileInfo(varnelProgramPath()).isExecutable(), qPrintable(varnelProgramPath()));
 
     QTemporaryDir home;
     QVERIFY(home.isValid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
     QProcess varnel;
-    varnel.setProcessEnvironment(environment);
-    varnel.start(binary, arguments);
+    startVarnel(varnel, home.path(), arguments);
     QVERIFY(varnel.waitForStarted(10000));
 
     // The data folder is made while the window is built, after the program has begun to
@@ -78,8 +74,6 @@ void TestVarnelBinary::startsAndClosesCleanly()
 
 void TestVarnelBinary::runOnce(const QString &home, QByteArray *bytes)
 {
-    const QString binary =
-        qEnvironmentVariable("VARNEL_BINARY_DIR") + QStringLiteral("/src/app/varnel");
     const QString settings = home + QStringLiteral("/.varnel/settings.json");
     const auto inode = [&settings]() -> ino_t {
         struct stat info {};
@@ -87,12 +81,8 @@ void TestVarnelBinary::runOnce(const QString &home, QByteArray *bytes)
     };
     const ino_t before = inode();
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess varnel;
-    varnel.setProcessEnvironment(environment);
-    varnel.start(binary, {});
+    startVarnel(varnel, home);
     QVERIFY(varnel.waitForStarted(10000));
     QTRY_VERIFY_WITH_TIMEOUT(inode() != 0 && inode() != before, 30000);
     QCOMPARE(::kill(pid_t(varnel.processId()), SIGTERM), 0);

@@ -4,6 +4,7 @@
 // Every network request goes to a recording proxy on loopback that turns it away.
 #include "support/FakeCluster.h"
 #include "support/TmuxSession.h"
+#include "support/VarnelProgram.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,11 +31,6 @@ const QString kCallsign = QStringLiteral("N0CALL");
 const QString kRule = QString(1, QChar(0x2500));
 const QString kLegend =
     QStringLiteral("[T]une  [H]eard  [C]ontacted  [Q]RT  [L]og  [/]search  [r]efresh  [Q]uit");
-
-QString programPath()
-{
-    return qEnvironmentVariable("VARNEL_BINARY_DIR") + QStringLiteral("/src/app/varnel");
-}
 
 QString harnessPath()
 {
@@ -270,7 +266,7 @@ public:
     {
         tmux = std::make_unique<TmuxSession>();
         TmuxSession::Launch launch;
-        launch.program = m_batchesPath.isEmpty() ? programPath() : harnessPath();
+        launch.program = m_batchesPath.isEmpty() ? varnelProgramPath() : harnessPath();
         if (m_batchesPath.isEmpty())
             launch.arguments = QStringList{QStringLiteral("--text")};
         launch.home = home.path();
@@ -360,7 +356,7 @@ private slots:
 
 void TestTuiWindow::initTestCase()
 {
-    QVERIFY2(QFileInfo(programPath()).isExecutable(), qPrintable(programPath()));
+    QVERIFY2(QFileInfo(varnelProgramPath()).isExecutable(), qPrintable(varnelProgramPath()));
     QVERIFY2(QFileInfo(harnessPath()).isExecutable(), qPrintable(harnessPath()));
     QVERIFY2(QProcess::execute(QStringLiteral("tmux"), {QStringLiteral("-V")}) == 0,
              "tmux is needed");
