@@ -9,6 +9,7 @@
 #include "sources/SotaSpotFetcher.h"
 #include "support/LocalHttpServer.h"
 #include "support/OfflineNetwork.h"
+#include "support/TestData.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,26 +26,14 @@
 
 namespace {
 
-StationSpot makeSpot(int source, const QString &callsign, const QString &reference, double khz)
-{
-    StationSpot spot;
-    spot.source = source;
-    spot.callsign = callsign;
-    spot.reference = reference;
-    spot.freqKhz = khz;
-    spot.mode = QStringLiteral("CW");
-    spot.spotTime = QDateTime::currentDateTimeUtc().addSecs(-60);
-    return spot;
-}
-
 StationSpot park(const QString &reference, const QString &callsign = QStringLiteral("K1AAA"))
 {
-    return makeSpot(SpotSource::POTA, callsign, reference, 7032);
+    return makeSpot(SpotSource::POTA, callsign, reference, 7032, QStringLiteral("CW"));
 }
 
 StationSpot summit(const QString &reference, const QString &callsign = QStringLiteral("W7ZZZ"))
 {
-    return makeSpot(SpotSource::SOTA, callsign, reference, 14062);
+    return makeSpot(SpotSource::SOTA, callsign, reference, 14062, QStringLiteral("CW"));
 }
 
 QString cachePath()
@@ -139,10 +128,7 @@ void TestCoordinateLookups::cleanup()
 void TestCoordinateLookups::makeWindow()
 {
     // The API off, so that this window never takes the default port other tests use.
-    QDir().mkpath(DataFiles::dataDirPath());
-    QVERIFY(DataFiles::writeFileAtomically(
-        DataFiles::dataFilePath(QStringLiteral("settings.json")),
-        QJsonDocument(QJsonObject{{QStringLiteral("wsEnabled"), false}}).toJson()));
+    QVERIFY(writeSettingsFile(QJsonObject{{QStringLiteral("wsEnabled"), false}}));
     window = std::make_unique<MainWindow>();
     QVERIFY(waitForFirstFetchFailures(window.get()));
     // Only the look-ups reach the local server; the feeds stay cut off.
@@ -254,7 +240,8 @@ void TestCoordinateLookups::oneRequestPerReferenceWhilePending()
     deliver({park(QStringLiteral("US-0004")), park(QStringLiteral("US-0005"), QStringLiteral("K5E"))});
     // Again while pending; other programmes and parks without a reference are never asked.
     deliver({park(QStringLiteral("US-0004")), park(QStringLiteral("US-0005"), QStringLiteral("K5E")),
-             makeSpot(SpotSource::WWFF, QStringLiteral("F1X"), QStringLiteral("FFF-0001"), 7100),
+             makeSpot(SpotSource::WWFF, QStringLiteral("F1X"), QStringLiteral("FFF-0001"), 7100,
+                      QStringLiteral("CW")),
              park(QString(), QStringLiteral("K6F"))});
     QTRY_COMPARE(server->heldCount(), 2);
     QTest::qWait(200);

@@ -17,6 +17,7 @@
 #include "support/FakeCompanion.h"
 #include "support/LoopbackPorts.h"
 #include "support/OfflineNetwork.h"
+#include "support/TestData.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -141,18 +142,13 @@ void TestMainWindowApi::init()
     home = std::make_unique<QTemporaryDir>();
     QVERIFY(home->isValid());
     qputenv("HOME", home->path().toLocal8Bit());
-    QVERIFY(QDir().mkpath(home->path() + QStringLiteral("/.varnel")));
-
     apiPort = freeLoopbackPort();
     const QString name = QTest::currentTestFunction();
     QJsonObject settings{{QStringLiteral("wsPort"), int(apiPort)},
                          {QStringLiteral("callsign"), QStringLiteral("N0CALL")}};
     if (name == QLatin1String("disabledApiDoesNotListen"))
         settings.insert(QStringLiteral("wsEnabled"), false);
-    QFile file(home->path() + QStringLiteral("/.varnel/settings.json"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QJsonDocument(settings).toJson());
-    file.close();
+    QVERIFY(writeSettingsFile(settings));
 
     window = std::make_unique<MainWindow>();
     window->show();

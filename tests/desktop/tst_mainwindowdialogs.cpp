@@ -26,6 +26,7 @@
 #include "support/ModalDialogs.h"
 #include "support/OfflineNetwork.h"
 #include "support/RigctldProcess.h"
+#include "support/TestData.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -172,10 +173,7 @@ void TestMainWindowDialogs::init()
     QVERIFY(home->isValid());
     qputenv("HOME", home->path().toLocal8Bit());
     // The API listens on a port of its own, never on the default one that other tests use.
-    QVERIFY(QDir().mkpath(DataFiles::dataDirPath()));
-    QVERIFY(DataFiles::writeFileAtomically(
-        DataFiles::dataFilePath(QStringLiteral("settings.json")),
-        QJsonDocument(QJsonObject{{QStringLiteral("wsPort"), int(freeLoopbackPort())}}).toJson()));
+    QVERIFY(writeSettingsFile(QJsonObject{{QStringLiteral("wsPort"), int(freeLoopbackPort())}}));
     window = std::make_unique<MainWindow>();
     window->show();
     QVERIFY(waitForFirstFetchFailures(window.get()));

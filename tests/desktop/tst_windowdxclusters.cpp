@@ -8,6 +8,7 @@
 #include "model/StationModel.h"
 #include "sources/DxClusterFetcher.h"
 #include "support/FakeCluster.h"
+#include "support/TestData.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -100,9 +101,7 @@ void TestWindowDxClusters::startWithClusters(const QString &callsign, bool secon
                                   QJsonObject{{"host", "127.0.0.1"}, {"port", second->port()}}}},
         {"statusFilter", 1},
     };
-    QVERIFY(QDir().mkpath(DataFiles::dataDirPath()));
-    QVERIFY(DataFiles::writeFileAtomically(DataFiles::dataFilePath(QStringLiteral("settings.json")),
-                                           QJsonDocument(settings).toJson()));
+    QVERIFY(writeSettingsFile(settings));
     window = std::make_unique<MainWindow>();
     messages = std::make_unique<QSignalSpy>(window->statusBar(), &QStatusBar::messageChanged);
     QCOMPARE(window->dxFetchers.size(), 2);

@@ -127,8 +127,7 @@ void TestWindowFilters::cleanup()
 void TestWindowFilters::start(const QJsonObject &settings)
 {
     QVERIFY(sendNetworkNowhere());
-    QVERIFY(QDir().mkpath(DataFiles::dataDirPath()));
-    QVERIFY(DataFiles::writeFileAtomically(settingsPath(), QJsonDocument(settings).toJson()));
+    QVERIFY(writeSettingsFile(settings));
     window = std::make_unique<MainWindow>();
     QVERIFY(waitForFirstFetchFailures(window.get()));
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);

@@ -121,8 +121,7 @@ void TestWindowSettings::cleanup()
 
 void TestWindowSettings::writeSettings(const QByteArray &bytes)
 {
-    QVERIFY(QDir().mkpath(DataFiles::dataDirPath()));
-    QVERIFY(DataFiles::writeFileAtomically(settingsPath(), bytes));
+    QVERIFY(writeSettingsFile(bytes));
 }
 
 void TestWindowSettings::writeSettings(const QJsonObject &object)

@@ -1,10 +1,16 @@
-// Small builders the window tests share: a spot as a feed would deliver it, and a file's bytes.
+// Small builders the window tests share: a spot as a feed would deliver it, a file's bytes,
+// and the settings file a window starts from.
 #pragma once
 
+#include "desktop/records/DataFiles.h"
+#include "desktop/records/SettingsFile.h"
 #include "model/StationSpot.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 
 // A spot seen a minute ago; the tests give the fields their case is about.
@@ -26,4 +32,16 @@ inline QByteArray readFileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Writes settings.json into the data folder of the current home, before a window reads it.
+inline bool writeSettingsFile(const QByteArray &bytes)
+{
+    return QDir().mkpath(DataFiles::dataDirPath())
+        && DataFiles::writeFileAtomically(SettingsFile::filePath(), bytes);
+}
+
+inline bool writeSettingsFile(const QJsonObject &settings)
+{
+    return writeSettingsFile(QJsonDocument(settings).toJson());
 }
