@@ -46,7 +46,8 @@ void MainWindow::exportPotaLog()
     };
     const QList<PotaExportRow> rows = LogExports::collectPotaRows(
         allSpots(), [this](const QString &key) { return contactTimeOf(key); });
-    finishExport(texts, int(rows.size()), LogExports::potaAdif(rows, myCallsign));
+    finishExport(texts, int(rows.size()),
+                 LogExports::potaAdif(rows, myCallsign, QStringLiteral(VARNEL_VERSION)));
 }
 
 // The time of the row's mark, however old; a contacted row without one was contacted now.

@@ -67,6 +67,18 @@ const ExportCase kSota{QStringLiteral("Export SOTA Log"),
                        QStringLiteral("sota-log.csv"),
                        QStringLiteral("CSV files (*.csv);;All files (*)"),
                        QStringLiteral("SOTA log exported: %1 QSO(s) written to %2")};
+// The lines of a CSV log without their CR LF ends; empty when a line ends otherwise.
+QList<QByteArray> csvLines(const QByteArray &bytes)
+{
+    if (!bytes.endsWith("\r\n") || bytes.count('\n') != bytes.count("\r\n")
+        || bytes.count('\r') != bytes.count("\r\n"))
+        return {};
+    QList<QByteArray> lines = bytes.chopped(2).split('\n');
+    for (QByteArray &line : lines)
+        line.chop(line.endsWith('\r') ? 1 : 0);
+    return lines;
+}
+
 const ExportCase kPota{QStringLiteral("Export POTA Log"),
                        QStringLiteral("No contacted POTA stations found to export."),
                        QStringLiteral("pota-log.adi"),
@@ -299,15 +311,18 @@ void TestLogExportWindow::successWritesFileAndSaysSo()
     const QByteArray written = readFileBytes(path);
     QVERIFY(!written.contains('#'));
     if (sota) {
-        const QList<QByteArray> lines = written.split('\n');
-        QCOMPARE(lines.size(), 3);
-        QVERIFY(lines.at(2).isEmpty());
+        const QList<QByteArray> lines = csvLines(written);
+        QCOMPARE(lines.size(), 2);
         // Oldest contact first.
         QVERIFY2(lines.at(0).startsWith("V2,G0OWN,G/LD-003,"), lines.at(0));
         QVERIFY2(lines.at(0).endsWith(",7.0325MHz,SSB,G4ABC/P,G/LD-001"), lines.at(0));
         QVERIFY2(lines.at(1).endsWith(",14.062MHz,CW,W1AW/P,W1/HA-001"), lines.at(1));
     } else {
-        QVERIFY(written.startsWith("ADIF Export from Varnel\n<EOH>\n\n"));
+        const QByteArray version = VARNEL_VERSION;
+        QVERIFY2(written.startsWith("ADIF Export from Varnel\n<ADIF_VER:5>3.1.4 <PROGRAMID:6>Varnel "
+                                    "<PROGRAMVERSION:" + QByteArray::number(version.size()) + '>'
+                                    + version + " \n<EOH>\n\n"),
+                 written.left(120));
         QCOMPARE(written.count("<EOR>\n\n"), 2);
         QCOMPARE(written.count("<STATION_CALLSIGN:5>G0OWN "), 2);
         QVERIFY(written.contains("<SIG_INFO:7>US-1234 "));
@@ -331,8 +346,8 @@ void TestLogExportWindow::contactTimesComeFromTheMarks()
     window->exportSotaLog();
     const QDateTime after = QDateTime::currentDateTimeUtc();
 
-    const QList<QByteArray> lines = readFileBytes(path).split('\n');
-    QCOMPARE(lines.size(), 4);
+    const QList<QByteArray> lines = csvLines(readFileBytes(path));
+    QCOMPARE(lines.size(), 3);
     QVERIFY2(lines.at(0).startsWith("V2,UNKNOWN,,24/12/2026,23:59,14.062MHz,CW,W1AW/P,"),
              lines.at(0));
     QVERIFY2(lines.at(1).endsWith(",G4ABC/P,G/LD-001"), lines.at(1));

@@ -1,12 +1,15 @@
 // The SOTA CSV and POTA ADIF logs against golden files made from one table of rows: every
 // programme and status, band edges, a frequency in no band, every mode mapping, a contact just
 // before midnight UTC (the tests run in a zone east of UTC), two parks of one station, and
-// outside text holding commas, line breaks and non-ASCII letters.
+// outside text holding commas, double quotes, line breaks and non-ASCII letters. Both files are
+// also read back as a CSV reader and an ADIF reader would read them.
 #include "desktop/records/LogExports.h"
 
 #include <QFile>
 #include <QHash>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -70,6 +73,16 @@ Table contactTable()
     t.add(row(SOTA, "S57XX/P", "S5/KA-001", 14285.1, "FM"), "2026-12-24T23:59:30Z");
     // Same contact time as the row above: the table's order holds between them.
     t.add(row(SOTA, "S58YY/P", "S5/KA-002", 14286, "DIGI"), "2026-12-24T23:59:30Z");
+    // A double quote would open a quoted field that runs on to the next one.
+    t.add(row(SOTA, "\"G4QQA", "G/LD-010", 14062, "CW"), "2026-12-24T12:00:00Z");
+    t.add(row(SOTA, "G4QQB\"", "G/LD-\"011", 14063, "CW"), "2026-12-24T12:01:00Z");
+    // The digital-voice modes, which the database files as "DV".
+    t.add(row(SOTA, "DL1DV/P", "DM/BW-001", 145375, "DV"), "2026-12-24T12:10:00Z");
+    t.add(row(SOTA, "DL2DS/P", "DM/BW-002", 438000, "dstar"), "2026-12-24T12:11:00Z");
+    t.add(row(SOTA, "DL3YF/P", "DM/BW-003", 145600, "C4FM"), "2026-12-24T12:12:00Z");
+    t.add(row(SOTA, "DL4DM/P", "DM/BW-004", 439000, "DMR"), "2026-12-24T12:13:00Z");
+    t.add(row(SOTA, "DL5FD/P", "DM/BW-005", 14236, "FreeDV"), "2026-12-24T12:14:00Z");
+    t.add(row(SOTA, "DL6MS/P", "DM/BW-006", 144850, "M17"), "2026-12-24T12:15:00Z");
     // Never exported.
     t.add(row(SOTA, "N1HRD/P", "W1/HA-010", 14061, "CW", SpotStatus::Heard), "2026-12-24T10:00:00Z");
     t.add(row(SOTA, "N1UNK/P", "W1/HA-011", 14063, "CW", SpotStatus::Unknown), "2026-12-24T10:00:00Z");
@@ -98,6 +111,24 @@ Table contactTable()
     t.add(row(POTA, "VE7EDGE", "CA-0005", 450000, "FM"), "2026-12-24T13:12:00Z");
     t.add(row(POTA, chars, "NO-0001", 54000, "CW"), "2026-12-24T13:13:00Z");
     t.add(row(POTA, "KL7MID", "US-0011", 14330.12, "SSB"), "2026-12-24T23:59:30Z");
+    // Line breaks in outside text; ADIF strings hold none.
+    t.add(row(POTA, "K0LF\r", "US-00\n16", 14074, "FT8"), "2026-12-24T16:00:00Z");
+    t.add(row(POTA, "K0CRLF", "US-0017\r\n", 14075, "FT8"), "2026-12-24T16:01:00Z");
+    // Modes that ADIF names otherwise.
+    t.add(row(POTA, "W0NFM", "US-0030", 146520, "NFM"), "2026-12-24T16:10:00Z");
+    t.add(row(POTA, "W0WFM", "US-0031", 145500, "wfm"), "2026-12-24T16:11:00Z");
+    t.add(row(POTA, "W0DS", "US-0032", 145670, "DSTAR"), "2026-12-24T16:12:00Z");
+    t.add(row(POTA, "W0YF", "US-0033", 439000, "C4FM"), "2026-12-24T16:13:00Z");
+    t.add(row(POTA, "W0DMR", "US-0034", 438500, "DMR"), "2026-12-24T16:14:00Z");
+    t.add(row(POTA, "W0FDV", "US-0035", 14236, "FreeDV"), "2026-12-24T16:15:00Z");
+    t.add(row(POTA, "W0M17", "US-0036", 144850, "M17"), "2026-12-24T16:16:00Z");
+    // Plain SSB takes the side band of the frequency; a side band the spot gives stays.
+    t.add(row(POTA, "W0LOW", "US-0040", 7150, "SSB"), "2026-12-24T16:20:00Z");
+    t.add(row(POTA, "W0LOW", "US-0041", 3760, "ssb"), "2026-12-24T16:21:00Z");
+    t.add(row(POTA, "W0SIX", "US-0042", 5330.5, "SSB"), "2026-12-24T16:22:00Z");
+    t.add(row(POTA, "W0TEN", "US-0043", 10000, "SSB"), "2026-12-24T16:23:00Z");
+    t.add(row(POTA, "W0GVN", "US-0044", 7150, "USB"), "2026-12-24T16:24:00Z");
+    t.add(row(POTA, "W0GVN", "US-0045", 14200, "LSB"), "2026-12-24T16:25:00Z");
     // Never exported.
     t.add(row(POTA, "N2HRD", "US-0020", 14251, "SSB", SpotStatus::Heard), "2026-12-24T10:00:00Z");
     t.add(row(POTA, "N2UNK", "US-0021", 14252, "SSB", SpotStatus::Unknown), "2026-12-24T10:00:00Z");
@@ -112,6 +143,59 @@ QByteArray golden(const QString &name)
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing golden file %s", qPrintable(file.fileName()));
     return file.readAll();
+}
+
+// A version that no release carries, so that the golden files outlive a release.
+const QString kTestVersion = QStringLiteral("9.8.7-TEST");
+
+// One field per name, as an ADIF reader takes them by their byte lengths.
+using AdifRecord = QHash<QString, QByteArray>;
+
+struct AdifFile {
+    QByteArray preamble;  // the free text before the first header field
+    AdifRecord header;
+    QList<AdifRecord> records;
+    bool recordSpansLines = false;
+};
+
+AdifFile readAdif(const QByteArray &bytes)
+{
+    AdifFile file;
+    AdifRecord current;
+    bool inHeader = true;
+    bool lineBreakInRecord = false;
+    qsizetype pos = 0;
+    const qsizetype firstTag = bytes.indexOf('<');
+    file.preamble = bytes.left(firstTag);
+    pos = firstTag;
+    while (pos >= 0 && pos < bytes.size()) {
+        const qsizetype close = bytes.indexOf('>', pos);
+        if (close < 0)
+            break;
+        const QList<QByteArray> spec = bytes.mid(pos + 1, close - pos - 1).split(':');
+        const QString name = QString::fromLatin1(spec.at(0)).toUpper();
+        qsizetype next = close + 1;
+        if (name == QLatin1String("EOH")) {
+            file.header = current;
+            current.clear();
+            inHeader = false;
+        } else if (name == QLatin1String("EOR")) {
+            file.records.append(current);
+            current.clear();
+            file.recordSpansLines = file.recordSpansLines || lineBreakInRecord;
+            lineBreakInRecord = false;
+        } else {
+            const int length = spec.value(1).toInt();
+            current.insert(name, bytes.mid(next, length));
+            next += length;
+        }
+        const qsizetype tag = bytes.indexOf('<', next);
+        if (!inHeader && !current.isEmpty()
+            && bytes.mid(next, (tag < 0 ? bytes.size() : tag) - next).contains('\n'))
+            lineBreakInRecord = true;
+        pos = tag;
+    }
+    return file;
 }
 
 // Line by line, so that a difference names its line.
@@ -166,15 +250,146 @@ private slots:
         QFETCH(QString, file);
         const Table table = contactTable();
         const QByteArray adif = LogExports::potaAdif(
-            LogExports::collectPotaRows(table.rows, table.lookup()), callsign);
+            LogExports::collectPotaRows(table.rows, table.lookup()), callsign, kTestVersion);
         compareLines(adif, golden(file));
     }
 
     void nothingContactedGivesHeaderOnly()
     {
         QCOMPARE(LogExports::sotaCsv({}, QStringLiteral("G0OWN"), QString()), QByteArray());
-        QCOMPARE(LogExports::potaAdif({}, QStringLiteral("G0OWN")),
-                 QByteArray("ADIF Export from Varnel\n<EOH>\n\n"));
+        QCOMPARE(LogExports::potaAdif({}, QStringLiteral("G0OWN"), kTestVersion),
+                 QByteArray("ADIF Export from Varnel\n"
+                            "<ADIF_VER:5>3.1.4 <PROGRAMID:6>Varnel <PROGRAMVERSION:10>9.8.7-TEST \n"
+                            "<EOH>\n\n"));
+    }
+
+    // As a CSV reader splits the file: one record per row, nine fields each, CR LF ends.
+    void csvReadsBackOneRecordPerRow()
+    {
+        const Table table = contactTable();
+        const QList<SotaExportRow> rows = LogExports::collectSotaRows(table.rows, table.lookup());
+        const QByteArray csv = LogExports::sotaCsv(rows, QStringLiteral("G0\"OWN"),
+                                                   QStringLiteral("G/LD-003\""));
+        QVERIFY(!csv.contains('"'));
+        QVERIFY(csv.endsWith("\r\n"));
+        QCOMPARE(csv.count("\r\n"), rows.size());
+        QCOMPARE(csv.count('\n'), rows.size());
+        QCOMPARE(csv.count('\r'), rows.size());
+        const QList<QByteArray> lines = csv.chopped(2).split('\n');
+        QCOMPARE(lines.size(), rows.size());
+        for (QByteArray line : lines) {
+            if (line.endsWith('\r'))
+                line.chop(1);
+            QCOMPARE(line.count(','), 8);
+            QVERIFY2(line.startsWith("V2,G0OWN,G/LD-003,"), line);
+        }
+    }
+
+    // As an ADIF reader takes the file by its byte lengths: the header names the writer, each
+    // record lies on one line, and no value holds a line break.
+    void adifReadsBackOneRecordPerRow()
+    {
+        const Table table = contactTable();
+        const QList<PotaExportRow> rows = LogExports::collectPotaRows(table.rows, table.lookup());
+        const AdifFile file = readAdif(
+            LogExports::potaAdif(rows, QStringLiteral("G0\nOWN"), kTestVersion));
+        QCOMPARE(file.preamble, QByteArray("ADIF Export from Varnel\n"));
+        QCOMPARE(file.header.value(QStringLiteral("ADIF_VER")), QByteArray("3.1.4"));
+        QCOMPARE(file.header.value(QStringLiteral("PROGRAMID")), QByteArray("Varnel"));
+        QCOMPARE(file.header.value(QStringLiteral("PROGRAMVERSION")), QByteArray("9.8.7-TEST"));
+        QCOMPARE(file.records.size(), rows.size());
+        QVERIFY(!file.recordSpansLines);
+        for (const AdifRecord &record : file.records) {
+            for (auto field = record.cbegin(); field != record.cend(); ++field) {
+                QVERIFY2(!field.value().contains('\n') && !field.value().contains('\r'),
+                         qPrintable(field.key()));
+            }
+            QCOMPARE(record.value(QStringLiteral("STATION_CALLSIGN")), QByteArray("G0 OWN"));
+        }
+        const auto broken = std::find_if(file.records.cbegin(), file.records.cend(),
+                                         [](const AdifRecord &record) {
+                                             return record.value(QStringLiteral("CALL")) == "K0LF ";
+                                         });
+        QVERIFY(broken != file.records.cend());
+        QCOMPARE(broken->value(QStringLiteral("SIG_INFO")), QByteArray("US-00 16"));
+        QCOMPARE(broken->value(QStringLiteral("COMMENT")), QByteArray("POTA US-00 16"));
+    }
+
+    void sotaModeClass_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("modeClass");
+        QTest::newRow("CW") << "CW" << "CW";
+        QTest::newRow("CW-R") << "cw-r" << "CW";
+        QTest::newRow("SSB") << "SSB" << "SSB";
+        QTest::newRow("LSB") << "lsb" << "SSB";
+        QTest::newRow("AM") << "AM" << "AM";
+        QTest::newRow("NFM") << "NFM" << "FM";
+        QTest::newRow("WFM") << "WFM" << "FM";
+        QTest::newRow("DV") << "DV" << "DV";
+        QTest::newRow("DSTAR") << "DSTAR" << "DV";
+        QTest::newRow("C4FM") << "c4fm" << "DV";
+        QTest::newRow("DMR") << "DMR" << "DV";
+        QTest::newRow("FREEDV") << "FreeDV" << "DV";
+        QTest::newRow("M17") << "m17" << "DV";
+        QTest::newRow("FT8") << "FT8" << "DATA";
+        QTest::newRow("DIGITALVOICE is no spot mode") << "DIGITALVOICE" << "DATA";
+        QTest::newRow("empty") << "" << "DATA";
+    }
+
+    void sotaModeClass()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, modeClass);
+        QCOMPARE(LogExports::sotaModeClass(mode), modeClass);
+    }
+
+    void adifModeAndSubmode_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<double>("khz");
+        QTest::addColumn<QByteArray>("adifMode");
+        QTest::addColumn<QByteArray>("submode");
+        QTest::newRow("SSB on 160 m") << "SSB" << 1840.0 << QByteArray("SSB") << QByteArray("LSB");
+        QTest::newRow("SSB on 80 m") << "SSB" << 3760.0 << QByteArray("SSB") << QByteArray("LSB");
+        QTest::newRow("SSB below 60 m") << "SSB" << 5249.9 << QByteArray("SSB") << QByteArray("LSB");
+        QTest::newRow("SSB at 60 m low edge") << "SSB" << 5250.0 << QByteArray("SSB") << QByteArray("USB");
+        QTest::newRow("SSB on 60 m") << "SSB" << 5357.0 << QByteArray("SSB") << QByteArray("USB");
+        QTest::newRow("SSB at 60 m high edge") << "SSB" << 5450.0 << QByteArray("SSB") << QByteArray("USB");
+        QTest::newRow("SSB above 60 m") << "SSB" << 5450.1 << QByteArray("SSB") << QByteArray("LSB");
+        QTest::newRow("SSB on 40 m") << "SSB" << 7150.0 << QByteArray("SSB") << QByteArray("LSB");
+        QTest::newRow("SSB just below 10 MHz") << "SSB" << 9999.9 << QByteArray("SSB") << QByteArray("LSB");
+        QTest::newRow("SSB at 10 MHz") << "SSB" << 10000.0 << QByteArray("SSB") << QByteArray("USB");
+        QTest::newRow("SSB on 20 m") << "SSB" << 14250.0 << QByteArray("SSB") << QByteArray("USB");
+        QTest::newRow("SSB on 2 m") << "SSB" << 144300.0 << QByteArray("SSB") << QByteArray("USB");
+        QTest::newRow("USB given on 40 m") << "USB" << 7150.0 << QByteArray("SSB") << QByteArray("USB");
+        QTest::newRow("LSB given on 20 m") << "LSB" << 14200.0 << QByteArray("SSB") << QByteArray("LSB");
+        QTest::newRow("NFM") << "NFM" << 146520.0 << QByteArray("FM") << QByteArray();
+        QTest::newRow("WFM") << "WFM" << 145500.0 << QByteArray("FM") << QByteArray();
+        QTest::newRow("FM") << "FM" << 29600.0 << QByteArray("FM") << QByteArray();
+        QTest::newRow("DSTAR") << "DSTAR" << 145670.0 << QByteArray("DIGITALVOICE") << QByteArray("DSTAR");
+        QTest::newRow("C4FM") << "C4FM" << 439000.0 << QByteArray("DIGITALVOICE") << QByteArray("C4FM");
+        QTest::newRow("DMR") << "DMR" << 438500.0 << QByteArray("DIGITALVOICE") << QByteArray("DMR");
+        QTest::newRow("FREEDV") << "FREEDV" << 14236.0 << QByteArray("DIGITALVOICE") << QByteArray("FREEDV");
+        QTest::newRow("M17") << "M17" << 144850.0 << QByteArray("DIGITALVOICE") << QByteArray("M17");
+        QTest::newRow("FT4") << "FT4" << 14080.0 << QByteArray("MFSK") << QByteArray("FT4");
+        QTest::newRow("CW-R") << "CW-R" << 7030.0 << QByteArray("CW") << QByteArray();
+        QTest::newRow("FT8") << "FT8" << 14074.0 << QByteArray("FT8") << QByteArray();
+    }
+
+    void adifModeAndSubmode()
+    {
+        QFETCH(QString, mode);
+        QFETCH(double, khz);
+        QFETCH(QByteArray, adifMode);
+        QFETCH(QByteArray, submode);
+        PotaExportRow row{QStringLiteral("K4SWL"), QStringLiteral("US-1234"), khz, mode,
+                          utc("2026-12-24T12:00:00Z")};
+        const AdifFile file = readAdif(LogExports::potaAdif({row}, QString(), kTestVersion));
+        QCOMPARE(file.records.size(), 1);
+        QCOMPARE(file.records.at(0).value(QStringLiteral("MODE")), adifMode);
+        QCOMPARE(file.records.at(0).value(QStringLiteral("SUBMODE")), submode);
+        QCOMPARE(file.records.at(0).contains(QStringLiteral("SUBMODE")), !submode.isEmpty());
     }
 
     void contactTimeIsAskedPerKey()
@@ -211,7 +426,7 @@ private slots:
         QCOMPARE(LogExports::frequencyMhz(khz), mhz);
     }
 
-    void adifFieldCountsUtf8Bytes_data()
+    void adifField_data()
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QByteArray>("field");
@@ -222,9 +437,12 @@ private slots:
         QTest::newRow("outside the BMP") << QString::fromUtf8("\xf0\x9f\x93\xbb")
                                          << QByteArray("<COMMENT:4>\xf0\x9f\x93\xbb ");
         QTest::newRow("percent is not substituted") << "%1 %2" << QByteArray("<COMMENT:5>%1 %2 ");
+        QTest::newRow("line feed") << "US-00\n16" << QByteArray("<COMMENT:8>US-00 16 ");
+        QTest::newRow("carriage return") << "\rUS-0016" << QByteArray("<COMMENT:8> US-0016 ");
+        QTest::newRow("CR LF") << "POTA\r\nUS" << QByteArray("<COMMENT:8>POTA  US ");
     }
 
-    void adifFieldCountsUtf8Bytes()
+    void adifField()
     {
         QFETCH(QString, value);
         QFETCH(QByteArray, field);

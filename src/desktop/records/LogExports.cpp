@@ -14,11 +14,21 @@ constexpr int kMhzDecimals = 6;
 
 const QString kUnknownCallsign = QStringLiteral("UNKNOWN");
 
+// The upload format asks for CR LF line ends.
+constexpr char kCsvLineEnd[] = "\r\n";
+
+// Plain SSB is the lower side band below this, except on 60 m, where channels are USB.
+constexpr double kLowerSidebandBelowKhz = 10000.0;
+
+// The ADIF version whose mode and submode names the log uses.
+const QString kAdifVersion = QStringLiteral("3.1.4");
+
 // The CSV is written without quoting, so a comma or a line break in outside text would split
-// a record or start a new one.
+// a record or start a new one, and a double quote would open a quoted field for a CSV reader.
 QString csvField(QString text)
 {
     text.remove(QLatin1Char(','));
+    text.remove(QLatin1Char('"'));
     text.remove(QLatin1Char('\r'));
     text.remove(QLatin1Char('\n'));
     return text;
@@ -34,11 +44,16 @@ struct AdifMode {
     QString submode;
 };
 
-// ADIF names a few modes only as submodes of a wider mode, and knows no CW-R or SSB side band
-// as a mode of its own. Plain SSB is written as the upper side band.
-AdifMode adifMode(const QString &mode)
+// ADIF names a few modes only as submodes of a wider mode, and knows no CW-R, SSB side band or
+// FM width as a mode of its own. Plain SSB takes the side band that convention gives the
+// frequency.
+AdifMode adifMode(const QString &mode, double freqKhz, const QString &band)
 {
-    if (mode == QLatin1String("SSB") || mode == QLatin1String("USB"))
+    if (mode == QLatin1String("SSB")) {
+        const bool lower = freqKhz < kLowerSidebandBelowKhz && band != QLatin1String("60m");
+        return {QStringLiteral("SSB"), lower ? QStringLiteral("LSB") : QStringLiteral("USB")};
+    }
+    if (mode == QLatin1String("USB"))
         return {QStringLiteral("SSB"), QStringLiteral("USB")};
     if (mode == QLatin1String("LSB"))
         return {QStringLiteral("SSB"), QStringLiteral("LSB")};
@@ -49,6 +64,12 @@ AdifMode adifMode(const QString &mode)
         return {QStringLiteral("PSK"), mode};
     if (mode == QLatin1String("CW-R") || mode == QLatin1String("CWR"))
         return {QStringLiteral("CW"), QString()};
+    if (mode == QLatin1String("NFM") || mode == QLatin1String("WFM"))
+        return {QStringLiteral("FM"), QString()};
+    if (mode == QLatin1String("DSTAR") || mode == QLatin1String("C4FM")
+        || mode == QLatin1String("DMR") || mode == QLatin1String("FREEDV")
+        || mode == QLatin1String("M17"))
+        return {QStringLiteral("DIGITALVOICE"), mode};
     return {mode, QString()};
 }
 
@@ -99,6 +120,11 @@ QString sotaModeClass(const QString &mode)
     case ModeClass::Other:
         break;
     }
+    const QString upper = mode.toUpper();
+    if (upper == QLatin1String("DV") || upper == QLatin1String("DSTAR")
+        || upper == QLatin1String("C4FM") || upper == QLatin1String("DMR")
+        || upper == QLatin1String("FREEDV") || upper == QLatin1String("M17"))
+        return QStringLiteral("DV");
     return QStringLiteral("DATA");
 }
 
@@ -136,25 +162,34 @@ QByteArray sotaCsv(const QList<SotaExportRow> &rows, const QString &myCallsign, 
             csvField(row.callsign),
             csvField(row.reference),
         };
-        text += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
+        text += fields.join(QLatin1Char(',')) + QLatin1String(kCsvLineEnd);
     }
     return text.toUtf8();
 }
 
 QByteArray adifField(const QString &name, const QString &value)
 {
-    const QByteArray bytes = value.toUtf8();
+    // ADIF's String type holds no line breaks.
+    QString line = value;
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QByteArray bytes = line.toUtf8();
     return '<' + name.toUtf8() + ':' + QByteArray::number(bytes.size()) + '>' + bytes + ' ';
 }
 
-QByteArray potaAdif(const QList<PotaExportRow> &rows, const QString &myCallsign)
+QByteArray potaAdif(const QList<PotaExportRow> &rows, const QString &myCallsign,
+                    const QString &programVersion)
 {
     const QString own = ownCallsign(myCallsign);
-    QByteArray out = "ADIF Export from Varnel\n<EOH>\n\n";
+    QByteArray out = "ADIF Export from Varnel\n";
+    out += adifField(QStringLiteral("ADIF_VER"), kAdifVersion);
+    out += adifField(QStringLiteral("PROGRAMID"), QStringLiteral("Varnel"));
+    out += adifField(QStringLiteral("PROGRAMVERSION"), programVersion);
+    out += "\n<EOH>\n\n";
     for (const PotaExportRow &row : rows) {
         const QDateTime utc = row.contactTime.toUTC();
-        const AdifMode mode = adifMode(row.mode);
         const QString band = bandForFrequency(row.freqKhz);
+        const AdifMode mode = adifMode(row.mode, row.freqKhz, band);
 
         out += adifField(QStringLiteral("CALL"), row.callsign);
         out += adifField(QStringLiteral("FREQ"),

@@ -18,7 +18,7 @@ struct SotaExportRow {
     QString callsign;
     QString reference;  // the contacted summit
     double freqKhz = 0.0;
-    QString modeClass;  // "CW", "SSB", "AM", "FM" or "DATA"
+    QString modeClass;  // "CW", "SSB", "AM", "FM", "DV" or "DATA"
     QDateTime contactTime;  // UTC
 };
 
@@ -41,20 +41,25 @@ using ContactTimeLookup = std::function<QDateTime(const QString &key)>;
 QList<SotaExportRow> collectSotaRows(const QList<StationSpot> &rows, const ContactTimeLookup &contactTime);
 QList<PotaExportRow> collectPotaRows(const QList<StationSpot> &rows, const ContactTimeLookup &contactTime);
 
-// The SOTA log's class of a mode: the shared mode classes, with every other mode "DATA".
+// The SOTA log's class of a mode: the shared mode classes, the digital-voice modes "DV", and
+// every other mode "DATA".
 QString sotaModeClass(const QString &mode);
 
 // The frequency in MHz without trailing zeros: 14062 kHz gives "14.062", 7000 kHz "7".
 QString frequencyMhz(double khz);
 
-// One line per row, oldest contact first, no header. An empty own callsign is "UNKNOWN"; an
-// empty own summit stays empty, which the database files as a chaser's contact.
+// One line per row, oldest contact first, no header, each ended by CR LF. An empty own
+// callsign is "UNKNOWN"; an empty own summit stays empty, which the database files as a
+// chaser's contact.
 QByteArray sotaCsv(const QList<SotaExportRow> &rows, const QString &myCallsign, const QString &sotaRef);
 
-// The header, then one record per row in the order given.
-QByteArray potaAdif(const QList<PotaExportRow> &rows, const QString &myCallsign);
+// The header, naming the ADIF version and this program at programVersion, then one record per
+// row in the order given.
+QByteArray potaAdif(const QList<PotaExportRow> &rows, const QString &myCallsign,
+                    const QString &programVersion);
 
-// "<NAME:length>value " with the length in UTF-8 bytes, as the file is UTF-8.
+// "<NAME:length>value " with the length in UTF-8 bytes, as the file is UTF-8; a CR or LF in
+// the value becomes a space.
 QByteArray adifField(const QString &name, const QString &value);
 
 } // namespace LogExports
