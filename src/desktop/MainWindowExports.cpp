@@ -50,13 +50,14 @@ void MainWindow::exportPotaLog()
                  LogExports::potaAdif(rows, myCallsign, QStringLiteral(VARNEL_VERSION)));
 }
 
-// The time of the row's mark, however old; a contacted row without one was contacted now.
+// The time of the row's mark, however old; a contacted row without one was contacted now, by
+// the clock that the marks are made with.
 QDateTime MainWindow::contactTimeOf(const QString &key) const
 {
     const auto entry = contactStatus.constFind(key);
     if (entry != contactStatus.constEnd() && entry->timestamp.isValid())
         return entry->timestamp.toUTC();
-    return QDateTime::currentDateTimeUtc();
+    return stationModel->currentUtc().toUTC();
 }
 
 void MainWindow::finishExport(const ExportTexts &texts, int count, const QByteArray &bytes)

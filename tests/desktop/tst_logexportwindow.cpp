@@ -334,32 +334,26 @@ void TestLogExportWindow::contactTimesComeFromTheMarks()
 {
     loadTable();
     // A mark older than three hours still gives its time; a contacted row without a mark is
-    // exported with the time of the export.
+    // exported with the time of the export by the clock the marks are made with, here a moment
+    // the system clock cannot give, in local time as a clock may give it.
     const QDateTime old = QDateTime(QDate(2026, 12, 24), QTime(23, 59, 30), Qt::UTC);
     mark(QStringLiteral("W1AW/P|W1/HA-001|14062"), SpotStatus::Contacted, old.toLocalTime());
     window->stationModel->setStatusByKey(QStringLiteral("N1NEW/P|W1/HA-011|14063"),
                                          SpotStatus::Contacted);
+    const QDateTime frozen(QDateTime::currentDateTimeUtc().date().addDays(1), QTime(3, 4, 5), Qt::UTC);
+    window->stationModel->setClock([frozen] { return frozen.toLocalTime(); });
     const QString path = dir.filePath(QStringLiteral("times.csv"));
     prompts->answer = path;
 
-    const QDateTime before = QDateTime::currentDateTimeUtc();
     window->exportSotaLog();
-    const QDateTime after = QDateTime::currentDateTimeUtc();
 
     const QList<QByteArray> lines = csvLines(readFileBytes(path));
     QCOMPARE(lines.size(), 3);
     QVERIFY2(lines.at(0).startsWith("V2,UNKNOWN,,24/12/2026,23:59,14.062MHz,CW,W1AW/P,"),
              lines.at(0));
     QVERIFY2(lines.at(1).endsWith(",G4ABC/P,G/LD-001"), lines.at(1));
-    const QList<QByteArray> fields = lines.at(2).split(',');
-    QCOMPARE(fields.value(7), QByteArray("N1NEW/P"));
-    QDateTime stamped = QDateTime::fromString(QString::fromLatin1(fields.value(3) + ' ' + fields.value(4)),
-                                              QStringLiteral("dd/MM/yyyy HH:mm"));
-    stamped.setTimeSpec(Qt::UTC);
-    QVERIFY(stamped.isValid());
-    QDateTime minuteBefore = before;
-    minuteBefore.setTime(QTime(before.time().hour(), before.time().minute()));
-    QVERIFY(minuteBefore <= stamped && stamped <= after);
+    QCOMPARE(lines.at(2), "V2,UNKNOWN,," + frozen.toString(QStringLiteral("dd/MM/yyyy")).toLatin1()
+                              + ",03:04,14.063MHz,CW,N1NEW/P,W1/HA-011");
 }
 
 void TestLogExportWindow::logContactOnTwoParksGivesTwoRecords()
