@@ -13,6 +13,7 @@
 #include "sources/DxClusterFetcher.h"
 #include "sources/GmaSpotFetcher.h"
 #include "sources/PotaSpotFetcher.h"
+#include "sources/ProgrammeFeed.h"
 #include "sources/SotaSpotFetcher.h"
 #include "sources/UpdateChecker.h"
 #include "sources/WwbotaSpotFetcher.h"
@@ -34,12 +35,7 @@ MainWindow::MainWindow(QWidget *parent)
     stationModel = new StationModel(this);
     spotProxy = new SpotFilterProxyModel(this);
 
-    potaFetcher = new PotaSpotFetcher(this);
-    sotaFetcher = new SotaSpotFetcher(this);
-    wwffFetcher = new WwffSpotFetcher(this);
-    wwbotaFetcher = new WwbotaSpotFetcher(this);
-    botaFetcher = new BotaSpotFetcher(this);
-    gmaFetcher = new GmaSpotFetcher(this);
+    createProgrammeFetchers();
 
     // No parent: it is moved to its own thread below. Constructing it loads hamlib's backends
     // here, on the main thread.
@@ -67,8 +63,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(spotTable->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
             [this](int, Qt::SortOrder) { saveSettings(); });
 
-    for (SpotFetcher *fetcher : std::initializer_list<SpotFetcher *>{
-             potaFetcher, sotaFetcher, wwffFetcher, wwbotaFetcher, botaFetcher, gmaFetcher}) {
+    for (const ProgrammeFeed &feed : ProgrammeFeed::all()) {
+        SpotFetcher *fetcher = programmeFetcher(feed.source);
         connect(fetcher, &SpotFetcher::spotsReady, this, &MainWindow::onSpotsReady);
         connect(fetcher, &SpotFetcher::fetchError, this, &MainWindow::onFetchError);
         connect(fetcher, &SpotFetcher::fetchStarted, this, &MainWindow::onFetchStarted);
@@ -94,13 +90,9 @@ MainWindow::MainWindow(QWidget *parent)
     radioReconnectTimer->setInterval(kRadioReconnectIntervalMs);
     connect(radioReconnectTimer, &QTimer::timeout, this, &MainWindow::onReconnectTimer);
 
-    const std::pair<QPushButton *, SpotFetcher *> programmeFeeds[] = {
-        {potaButton, potaFetcher}, {sotaButton, sotaFetcher},     {wwffButton, wwffFetcher},
-        {wwbotaButton, wwbotaFetcher}, {botaButton, botaFetcher}, {gmaButton, gmaFetcher},
-    };
-    for (const auto &[button, fetcher] : programmeFeeds) {
-        if (button->isChecked())
-            fetcher->startPolling(refreshIntervalSecs);
+    for (const ProgrammeFeed &feed : ProgrammeFeed::all()) {
+        if (sourceButton(feed.source)->isChecked())
+            programmeFetcher(feed.source)->startPolling(refreshIntervalSecs);
     }
 
     rebuildDxClusters();
@@ -163,6 +155,78 @@ MainWindow::~MainWindow()
     radioThread->setParent(nullptr);
     radioThread = nullptr;
     hamlib = nullptr;
+}
+
+void MainWindow::createProgrammeFetchers()
+{
+    for (const ProgrammeFeed &feed : ProgrammeFeed::all()) {
+        SpotFetcher *fetcher = feed.create(this);
+        switch (feed.source) {
+        case SpotSource::POTA:
+            potaFetcher = qobject_cast<PotaSpotFetcher *>(fetcher);
+            break;
+        case SpotSource::SOTA:
+            sotaFetcher = qobject_cast<SotaSpotFetcher *>(fetcher);
+            break;
+        case SpotSource::WWFF:
+            wwffFetcher = qobject_cast<WwffSpotFetcher *>(fetcher);
+            break;
+        case SpotSource::WWBOTA:
+            wwbotaFetcher = qobject_cast<WwbotaSpotFetcher *>(fetcher);
+            break;
+        case SpotSource::BOTA:
+            botaFetcher = qobject_cast<BotaSpotFetcher *>(fetcher);
+            break;
+        case SpotSource::GMA:
+            gmaFetcher = qobject_cast<GmaSpotFetcher *>(fetcher);
+            break;
+        case SpotSource::DX:
+        case SpotSource::Unknown:
+            break;
+        }
+    }
+}
+
+SpotFetcher *MainWindow::programmeFetcher(int source) const
+{
+    switch (source) {
+    case SpotSource::POTA:
+        return potaFetcher;
+    case SpotSource::SOTA:
+        return sotaFetcher;
+    case SpotSource::WWFF:
+        return wwffFetcher;
+    case SpotSource::WWBOTA:
+        return wwbotaFetcher;
+    case SpotSource::BOTA:
+        return botaFetcher;
+    case SpotSource::GMA:
+        return gmaFetcher;
+    default:
+        return nullptr;
+    }
+}
+
+QPushButton *MainWindow::sourceButton(int source) const
+{
+    switch (source) {
+    case SpotSource::SOTA:
+        return sotaButton;
+    case SpotSource::POTA:
+        return potaButton;
+    case SpotSource::WWFF:
+        return wwffButton;
+    case SpotSource::WWBOTA:
+        return wwbotaButton;
+    case SpotSource::BOTA:
+        return botaButton;
+    case SpotSource::DX:
+        return dxButton;
+    case SpotSource::GMA:
+        return gmaButton;
+    default:
+        return nullptr;
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

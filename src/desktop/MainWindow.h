@@ -25,7 +25,6 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <utility>
 
 class BotaSpotFetcher;
 class DxClusterFetcher;
@@ -243,10 +242,16 @@ private:
     void showSettingsNote(const QString &text);
     void lookupCoordinates(const QList<StationSpot> &spots);
 
-    // Filter controls: the programme feeds with their source buttons, in the order SOTA,
-    // POTA, WWFF, WWBOTA, BOTA, GMA.
-    std::array<std::pair<QPushButton *, SpotFetcher *>, 6> programmeFeeds() const;
-    // The ticked feeds poll anew at refreshIntervalSecs.
+    // The programme feeds, made from the feed table in its order into the members that name
+    // their classes; with the two look-ups below, the one place that pairs a source with this
+    // window's members.
+    void createProgrammeFetchers();
+    // Null for DX and for a value that is no source.
+    SpotFetcher *programmeFetcher(int source) const;
+    // Null for a value that is no source.
+    QPushButton *sourceButton(int source) const;
+
+    // Filter controls: the ticked feeds poll anew at refreshIntervalSecs.
     void restartTickedFeeds();
     // "Programs…", with a dot while a programme or association filter is set.
     QString programsButtonText() const;

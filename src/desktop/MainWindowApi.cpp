@@ -7,6 +7,7 @@
 #include "api/WsServer.h"
 #include "model/SpotFilterProxyModel.h"
 #include "model/StationModel.h"
+#include "sources/ProgrammeFeed.h"
 #include "sources/SpotFetcher.h"
 
 #include <QComboBox>
@@ -16,6 +17,8 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 
+#include <array>
+#include <cstddef>
 #include <utility>
 
 // The API's cap on the refresh interval is what the feeds' poll timer can hold.
@@ -98,13 +101,7 @@ QJsonObject MainWindow::configJson() const
 
 QJsonObject MainWindow::filterJson() const
 {
-    return QJsonObject{
-        {QStringLiteral("sota"), sotaButton->isChecked()},
-        {QStringLiteral("pota"), potaButton->isChecked()},
-        {QStringLiteral("wwff"), wwffButton->isChecked()},
-        {QStringLiteral("wwbota"), wwbotaButton->isChecked()},
-        {QStringLiteral("bota"), botaButton->isChecked()},
-        {QStringLiteral("gma"), gmaButton->isChecked()},
+    QJsonObject filter{
         {QStringLiteral("dx"), dxButton->isChecked()},
         {QStringLiteral("mode_ssb"), ssbButton->isChecked()},
         {QStringLiteral("mode_cw"), cwButton->isChecked()},
@@ -114,6 +111,9 @@ QJsonObject MainWindow::filterJson() const
         {QStringLiteral("status_mode"), statusCombo->currentData(Qt::UserRole).toInt()},
         {QStringLiteral("max_age_mins"), maxAgeMins},
     };
+    for (const ProgrammeFeed &feed : ProgrammeFeed::all())
+        filter.insert(QLatin1String(feed.apiKey), sourceButton(feed.source)->isChecked());
+    return filter;
 }
 
 // ---- hooks ----
@@ -144,10 +144,11 @@ void MainWindow::applyConfigJson(const QJsonObject &data)
 
 void MainWindow::applyFilterJson(const QJsonObject &data)
 {
-    const std::pair<const char *, QPushButton *> sources[] = {
-        {"sota", sotaButton},     {"pota", potaButton}, {"wwff", wwffButton}, {"wwbota", wwbotaButton},
-        {"bota", botaButton},     {"gma", gmaButton},   {"dx", dxButton},
-    };
+    std::array<std::pair<const char *, QPushButton *>, ProgrammeFeed::kCount + 1> sources;
+    const auto &feeds = ProgrammeFeed::inSourceOrder();
+    for (std::size_t i = 0; i < feeds.size(); ++i)
+        sources[i] = {feeds[i].apiKey, sourceButton(feeds[i].source)};
+    sources.back() = {"dx", dxButton};
     const std::pair<const char *, QPushButton *> modes[] = {
         {"mode_ssb", ssbButton}, {"mode_cw", cwButton},       {"mode_am", amButton},
         {"mode_fm", fmButton},   {"mode_other", otherButton},

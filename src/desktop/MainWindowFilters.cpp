@@ -7,17 +7,11 @@
 #include "model/BandRange.h"
 #include "model/SpotFilterProxyModel.h"
 #include "model/StationModel.h"
-#include "sources/BotaSpotFetcher.h"
-#include "sources/GmaSpotFetcher.h"
-#include "sources/PotaSpotFetcher.h"
-#include "sources/SotaSpotFetcher.h"
-#include "sources/WwbotaSpotFetcher.h"
-#include "sources/WwffSpotFetcher.h"
+#include "sources/ProgrammeFeed.h"
+#include "sources/SpotFetcher.h"
 
 #include <QComboBox>
 #include <QPushButton>
-
-#include <utility>
 
 QString MainWindow::programsButtonText() const
 {
@@ -28,20 +22,10 @@ QString MainWindow::programsButtonText() const
 void MainWindow::restartTickedFeeds()
 {
     // Running timers restart with the current interval; feeds switched off stay off.
-    for (const auto &[button, fetcher] : programmeFeeds()) {
-        if (button->isChecked())
-            fetcher->startPolling(refreshIntervalSecs);
+    for (const ProgrammeFeed &feed : ProgrammeFeed::inSourceOrder()) {
+        if (sourceButton(feed.source)->isChecked())
+            programmeFetcher(feed.source)->startPolling(refreshIntervalSecs);
     }
-}
-
-std::array<std::pair<QPushButton *, SpotFetcher *>, 6> MainWindow::programmeFeeds() const
-{
-    return {{{sotaButton, sotaFetcher},
-             {potaButton, potaFetcher},
-             {wwffButton, wwffFetcher},
-             {wwbotaButton, wwbotaFetcher},
-             {botaButton, botaFetcher},
-             {gmaButton, gmaFetcher}}};
 }
 
 void MainWindow::onSourceFilterChanged()
@@ -51,8 +35,9 @@ void MainWindow::onSourceFilterChanged()
                                botaButton->isChecked(), dxButton->isChecked(),
                                gmaButton->isChecked());
     // Restarting a running feed's timer fetches nothing extra; a stopped one fetches at once.
-    for (const auto &[button, fetcher] : programmeFeeds()) {
-        if (button->isChecked())
+    for (const ProgrammeFeed &feed : ProgrammeFeed::inSourceOrder()) {
+        SpotFetcher *fetcher = programmeFetcher(feed.source);
+        if (sourceButton(feed.source)->isChecked())
             fetcher->startPolling(refreshIntervalSecs);
         else
             fetcher->stopPolling();
@@ -105,9 +90,9 @@ void MainWindow::onTextFilterChanged(const QString &text)
 
 void MainWindow::onRefreshAll()
 {
-    for (const auto &[button, fetcher] : programmeFeeds()) {
-        if (button->isChecked())
-            fetcher->fetch();
+    for (const ProgrammeFeed &feed : ProgrammeFeed::inSourceOrder()) {
+        if (sourceButton(feed.source)->isChecked())
+            programmeFetcher(feed.source)->fetch();
     }
 }
 

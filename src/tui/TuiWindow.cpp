@@ -7,6 +7,7 @@
 #include "sources/DxClusterFetcher.h"
 #include "sources/GmaSpotFetcher.h"
 #include "sources/PotaSpotFetcher.h"
+#include "sources/ProgrammeFeed.h"
 #include "sources/SotaSpotFetcher.h"
 #include "sources/UpdateChecker.h"
 #include "sources/WwbotaSpotFetcher.h"
@@ -95,20 +96,15 @@ void put(int row, int column, const QByteArray &utf8)
 TuiWindow::TuiWindow(QObject *parent)
     : QObject(parent)
     , model(new StationModel(this))
-    , potaFetcher(new PotaSpotFetcher(this))
-    , sotaFetcher(new SotaSpotFetcher(this))
-    , wwffFetcher(new WwffSpotFetcher(this))
-    , wwbotaFetcher(new WwbotaSpotFetcher(this))
-    , botaFetcher(new BotaSpotFetcher(this))
-    , gmaFetcher(new GmaSpotFetcher(this))
-    , dxFetcher(new DxClusterFetcher(this))
-    , hamlibController(new HamlibController(this))
-    , updateChecker(new UpdateChecker(this))
-    , redrawTimer(new QTimer(this))
 {
-    const QList<SpotFetcher *> feeds = {potaFetcher,   sotaFetcher, wwffFetcher,
-                                        wwbotaFetcher, botaFetcher, gmaFetcher};
-    for (SpotFetcher *feed : feeds) {
+    createProgrammeFetchers();
+    dxFetcher = new DxClusterFetcher(this);
+    hamlibController = new HamlibController(this);
+    updateChecker = new UpdateChecker(this);
+    redrawTimer = new QTimer(this);
+
+    for (const ProgrammeFeed &programme : ProgrammeFeed::all()) {
+        SpotFetcher *feed = programmeFetcher(programme.source);
         connect(feed, &SpotFetcher::spotsReady, this, &TuiWindow::onSpotsReady);
         connect(feed, &SpotFetcher::fetchError, this, &TuiWindow::onFetchError);
         connect(feed, &SpotFetcher::fetchStarted, this, &TuiWindow::onFetchStarted);
@@ -124,6 +120,56 @@ TuiWindow::~TuiWindow()
     endCurses();
 }
 
+void TuiWindow::createProgrammeFetchers()
+{
+    for (const ProgrammeFeed &feed : ProgrammeFeed::all()) {
+        SpotFetcher *fetcher = feed.create(this);
+        switch (feed.source) {
+        case SpotSource::POTA:
+            potaFetcher = qobject_cast<PotaSpotFetcher *>(fetcher);
+            break;
+        case SpotSource::SOTA:
+            sotaFetcher = qobject_cast<SotaSpotFetcher *>(fetcher);
+            break;
+        case SpotSource::WWFF:
+            wwffFetcher = qobject_cast<WwffSpotFetcher *>(fetcher);
+            break;
+        case SpotSource::WWBOTA:
+            wwbotaFetcher = qobject_cast<WwbotaSpotFetcher *>(fetcher);
+            break;
+        case SpotSource::BOTA:
+            botaFetcher = qobject_cast<BotaSpotFetcher *>(fetcher);
+            break;
+        case SpotSource::GMA:
+            gmaFetcher = qobject_cast<GmaSpotFetcher *>(fetcher);
+            break;
+        case SpotSource::DX:
+        case SpotSource::Unknown:
+            break;
+        }
+    }
+}
+
+SpotFetcher *TuiWindow::programmeFetcher(int source) const
+{
+    switch (source) {
+    case SpotSource::POTA:
+        return potaFetcher;
+    case SpotSource::SOTA:
+        return sotaFetcher;
+    case SpotSource::WWFF:
+        return wwffFetcher;
+    case SpotSource::WWBOTA:
+        return wwbotaFetcher;
+    case SpotSource::BOTA:
+        return botaFetcher;
+    case SpotSource::GMA:
+        return gmaFetcher;
+    default:
+        return nullptr;
+    }
+}
+
 void TuiWindow::start()
 {
     loadSettings();
@@ -136,13 +182,9 @@ void TuiWindow::start()
     // Asked as the desktop asks; this front end has no place to show the answer.
     updateChecker->checkForUpdates();
 
-    const std::pair<bool, SpotFetcher *> feeds[] = {
-        {switches.pota, potaFetcher},     {switches.sota, sotaFetcher},
-        {switches.wwff, wwffFetcher},     {switches.wwbota, wwbotaFetcher},
-        {switches.bota, botaFetcher},     {switches.gma, gmaFetcher}};
-    for (const auto &[enabled, feed] : feeds) {
-        if (enabled)
-            feed->startPolling(refreshIntervalSecs);
+    for (const ProgrammeFeed &feed : ProgrammeFeed::all()) {
+        if (TuiText::isSourceOn(switches, feed.source))
+            programmeFetcher(feed.source)->startPolling(refreshIntervalSecs);
     }
 
     if (switches.dx && !dxHost.isEmpty()) {
@@ -565,15 +607,10 @@ void TuiWindow::refetch()
 {
     // The POTA and SOTA feeds are asked whatever their switches say; what they bring stays
     // out of the list while the switch is off.
-    potaFetcher->fetch();
-    sotaFetcher->fetch();
-    const std::pair<bool, SpotFetcher *> feeds[] = {{switches.wwff, wwffFetcher},
-                                                    {switches.wwbota, wwbotaFetcher},
-                                                    {switches.bota, botaFetcher},
-                                                    {switches.gma, gmaFetcher}};
-    for (const auto &[enabled, feed] : feeds) {
-        if (enabled)
-            feed->fetch();
+    for (const ProgrammeFeed &feed : ProgrammeFeed::all()) {
+        const bool always = feed.source == SpotSource::POTA || feed.source == SpotSource::SOTA;
+        if (always || TuiText::isSourceOn(switches, feed.source))
+            programmeFetcher(feed.source)->fetch();
     }
 }
 

@@ -23,6 +23,7 @@ class PotaSpotFetcher;
 class QSocketNotifier;
 class QTimer;
 class SotaSpotFetcher;
+class SpotFetcher;
 class StationModel;
 class UpdateChecker;
 class WwbotaSpotFetcher;
@@ -50,6 +51,12 @@ private slots:
     void redraw();
 
 private:
+    // The programme feeds, made from the feed table in its order into the members that name
+    // their classes; with programmeFetcher, the one place that pairs a source with a member.
+    void createProgrammeFetchers();
+    // Null for DX and for a value that is no source.
+    SpotFetcher *programmeFetcher(int source) const;
+
     // Start-up and the terminal.
     void loadSettings();
     void initCurses();
@@ -87,17 +94,17 @@ private:
     void tuneSelected();
 
     StationModel *model;
-    PotaSpotFetcher *potaFetcher;
-    SotaSpotFetcher *sotaFetcher;
-    WwffSpotFetcher *wwffFetcher;
-    WwbotaSpotFetcher *wwbotaFetcher;
-    BotaSpotFetcher *botaFetcher;
-    GmaSpotFetcher *gmaFetcher;
-    DxClusterFetcher *dxFetcher;
-    HamlibController *hamlibController;
-    UpdateChecker *updateChecker;
+    PotaSpotFetcher *potaFetcher = nullptr;
+    SotaSpotFetcher *sotaFetcher = nullptr;
+    WwffSpotFetcher *wwffFetcher = nullptr;
+    WwbotaSpotFetcher *wwbotaFetcher = nullptr;
+    BotaSpotFetcher *botaFetcher = nullptr;
+    GmaSpotFetcher *gmaFetcher = nullptr;
+    DxClusterFetcher *dxFetcher = nullptr;
+    HamlibController *hamlibController = nullptr;
+    UpdateChecker *updateChecker = nullptr;
     QSocketNotifier *stdinNotifier = nullptr;
-    QTimer *redrawTimer;
+    QTimer *redrawTimer = nullptr;
 
     QString myCallsign;
     int refreshIntervalSecs = 60;
