@@ -109,6 +109,19 @@ void MainWindow::loadSettings()
     }
     if (read.status == SettingsFile::ReadStatus::Missing
         || read.status == SettingsFile::ReadStatus::Unreadable) {
+        // No file to apply: the members and the controls keep the values they were built
+        // with, which are DesktopSettings' defaults. The proxy is handed the same, since its
+        // own initial values belong to the model; no filter handler runs, so no feed starts
+        // before the constructor starts them and the status bar keeps its first text.
+        spotProxy->setMaxAgeMinutes(maxAgeMins);
+        spotProxy->setSourceFilter(sotaButton->isChecked(), potaButton->isChecked(),
+                                   wwffButton->isChecked(), wwbotaButton->isChecked(),
+                                   botaButton->isChecked(), dxButton->isChecked(),
+                                   gmaButton->isChecked());
+        spotProxy->setModeFilter(ssbButton->isChecked(), cwButton->isChecked(),
+                                 amButton->isChecked(), fmButton->isChecked(),
+                                 otherButton->isChecked());
+        spotProxy->setStatusFilter(statusCombo->currentData().toInt());
         // A first start gets the default cluster at once, so that ticking DX connects.
         dxClusters = {DxClusterEntry::defaultEntry()};
         loadingSettings = false;
