@@ -73,7 +73,7 @@ QStringList shownCallsigns(const SpotFilterProxyModel *proxy)
     return callsigns;
 }
 
-// One spot per source, per mode class, per mark and on both sides of the default age limit,
+// One spot per source, per mode class, per mark and on both sides of the given age limit,
 // each under its own callsign, so a filter that differs anywhere shows in the list of rows.
 QList<StationSpot> spotsAcrossFilters(int maxAgeMins, QHash<QString, int> *marks)
 {
