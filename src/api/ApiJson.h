@@ -4,6 +4,7 @@
 // times the merge that precedes them. Plain functions, any thread; nothing here fails.
 #pragma once
 
+#include "desktop/records/DesktopSettings.h"
 #include "model/StationSpot.h"
 
 #include <QByteArray>
@@ -15,10 +16,12 @@
 
 namespace ApiJson {
 
-constexpr int kMinMaxAgeMins = 1;
-constexpr int kMaxMaxAgeMins = 720;
-constexpr int kMinRefreshIntervalSecs = 60;
-// The feeds' poll timer counts milliseconds in a signed 32-bit integer.
+// The settings file's limits, except for the refresh interval's cap: a command may set any
+// interval that the feeds' poll timer, counting milliseconds in a signed 32-bit integer, can
+// hold; the file's lower cap applies when it is next read.
+constexpr int kMinMaxAgeMins = DesktopSettings::kMinMaxAgeMins;
+constexpr int kMaxMaxAgeMins = DesktopSettings::kMaxMaxAgeMins;
+constexpr int kMinRefreshIntervalSecs = DesktopSettings::kMinRefreshIntervalSecs;
 constexpr int kMaxRefreshIntervalSecs = 2147483;
 
 // Reading rules: a value of another JSON type reads as the empty text, 0 or false. An integer

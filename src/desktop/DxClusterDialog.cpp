@@ -1,5 +1,7 @@
 #include "desktop/DxClusterDialog.h"
 
+#include "desktop/records/DesktopSettings.h"
+
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -40,7 +42,7 @@ DxClusterDialog::DxClusterDialog(const QList<DxClusterEntry> &clusters, QWidget 
     hostEdit = new QLineEdit(group);
     hostEdit->setPlaceholderText(QStringLiteral("hostname or IP"));
     portSpin = new QSpinBox(group);
-    portSpin->setRange(1, 65535);
+    portSpin->setRange(DesktopSettings::kMinClusterPort, DesktopSettings::kMaxClusterPort);
     portSpin->setValue(kDefaultDxClusterPort);
     addButton = new QPushButton(QStringLiteral("Add"), group);
     removeButton = new QPushButton(QStringLiteral("Remove"), group);

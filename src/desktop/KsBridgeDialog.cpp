@@ -40,7 +40,7 @@ KsBridgeDialog::KsBridgeDialog(const Values &values, QWidget *parent)
     form->addRow(QStringLiteral("Kestrine Host:"), hostEdit);
 
     portSpin = new QSpinBox(this);
-    portSpin->setRange(1024, 65535);
+    portSpin->setRange(DesktopSettings::kMinApiPort, DesktopSettings::kMaxApiPort);
     portSpin->setValue(values.port);
     form->addRow(QStringLiteral("Kestrine Port:"), portSpin);
 

@@ -3,6 +3,8 @@
 // applies nothing itself. OK stays disabled while the host is blank. Main thread.
 #pragma once
 
+#include "desktop/records/DesktopSettings.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -21,7 +23,7 @@ public:
     {
         bool enabled = false;
         QString host;
-        int port = 2104;
+        int port = DesktopSettings::kDefaultKsPort;
     };
 
     explicit KsBridgeDialog(const Values &values, QWidget *parent = nullptr);

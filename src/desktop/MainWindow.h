@@ -362,14 +362,15 @@ private:
     // entry is unused (DX rows are counted in the table instead).
     std::array<int, SpotSource::Unknown> lastBatchSize{};
 
-    // Settings read by this window's own code; the settings file sets them.
-    int refreshIntervalSecs = 60;
-    bool autoAtu = false;
+    // Settings read by this window's own code; the settings file sets them. Their initial
+    // values, which a first start keeps, are DesktopSettings' defaults.
+    int refreshIntervalSecs = DesktopSettings::kDefaultRefreshIntervalSecs;
+    bool autoAtu = DesktopSettings::kDefaultAutoAtu;
     // A radio counts as configured when its port is not empty.
     RigConfig rigConfig;
-    bool ksEnabled = false;
-    QString ksHost = QStringLiteral("127.0.0.1");
-    int ksPort = 2104;
+    bool ksEnabled = DesktopSettings::kDefaultKsEnabled;
+    QString ksHost = QLatin1String(DesktopSettings::kDefaultHost);
+    int ksPort = DesktopSettings::kDefaultKsPort;
 
     // Last radio frequency and mode reported by a hamlib poll or by the bridge.
     double lastRadioKhz = 0;
@@ -399,10 +400,10 @@ private:
     QHash<QString, ContactStatus> contactStatus;
 
     // Settings (the settings file holds them; refreshIntervalSecs, autoAtu, rigConfig and the
-    // bridge's are above).
+    // bridge's are above), initially DesktopSettings' defaults.
     QString myCallsign;
     QString sotaRef;
-    int maxAgeMins = 30;
+    int maxAgeMins = DesktopSettings::kDefaultMaxAgeMins;
     bool hasUserLocation = false;
     double latitude = 0;
     double longitude = 0;
@@ -411,9 +412,9 @@ private:
     QSet<QString> sotaAssociations;
     QStringList watchCallsigns;
     QStringList watchReferences;
-    bool wsEnabled = true;
-    int wsPort = 2103;
-    QString wsHost = QStringLiteral("127.0.0.1");
+    bool wsEnabled = DesktopSettings::kDefaultWsEnabled;
+    int wsPort = DesktopSettings::kDefaultWsPort;
+    QString wsHost = QLatin1String(DesktopSettings::kDefaultHost);
     // A failed write is said once per run.
     bool settingsWriteFailureShown = false;
     // Set when an unusable settings file could not be moved aside: it is then never written

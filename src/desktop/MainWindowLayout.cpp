@@ -227,34 +227,36 @@ void MainWindow::setupCentralWidget()
     auto *filterLayout = new QHBoxLayout(filterRow);
     filterLayout->setContentsMargins(0, 0, 0, 0);
     filterLayout->setSpacing(4);
+    // The filter controls start as a run without a settings file leaves them.
+    const DesktopSettings defaults;
     const QString sourceBtn = QStringLiteral("sourceBtn");
     sotaButton = makeToggle(
-        QStringLiteral("SOTA"), sourceBtn, true,
+        QStringLiteral("SOTA"), sourceBtn, defaults.sources.sota,
         QStringLiteral("Summits on the Air\nToggle to show/hide SOTA spots and stop/resume fetching"),
         filterRow);
     potaButton = makeToggle(
-        QStringLiteral("POTA"), sourceBtn, true,
+        QStringLiteral("POTA"), sourceBtn, defaults.sources.pota,
         QStringLiteral("Parks on the Air\nToggle to show/hide POTA spots and stop/resume fetching"),
         filterRow);
-    wwffButton = makeToggle(QStringLiteral("WWFF"), sourceBtn, true,
+    wwffButton = makeToggle(QStringLiteral("WWFF"), sourceBtn, defaults.sources.wwff,
                             QStringLiteral("World Wide Flora & Fauna\nToggle to show/hide WWFF "
                                            "spots and stop/resume fetching"),
                             filterRow);
-    wwbotaButton = makeToggle(QStringLiteral("WWBOTA"), sourceBtn, true,
+    wwbotaButton = makeToggle(QStringLiteral("WWBOTA"), sourceBtn, defaults.sources.wwbota,
                               QStringLiteral("Bunkers on the Air (WWBOTA)\nToggle to show/hide "
                                              "WWBOTA spots and stop/resume fetching"),
                               filterRow);
     botaButton = makeToggle(
-        QStringLiteral("BOTA"), sourceBtn, true,
+        QStringLiteral("BOTA"), sourceBtn, defaults.sources.bota,
         QStringLiteral("Beaches on the Air\nToggle to show/hide BOTA spots and stop/resume fetching"),
         filterRow);
     // BOTA has no feed; its button still carries the source's state from the settings.
     botaButton->hide();
-    gmaButton = makeToggle(QStringLiteral("GMA"), sourceBtn, true,
+    gmaButton = makeToggle(QStringLiteral("GMA"), sourceBtn, defaults.sources.gma,
                            QStringLiteral("Global Mountain Activity\nToggle to show/hide GMA "
                                           "spots and stop/resume fetching"),
                            filterRow);
-    dxButton = makeToggle(QStringLiteral("DX"), sourceBtn, false,
+    dxButton = makeToggle(QStringLiteral("DX"), sourceBtn, defaults.sources.dx,
                           QStringLiteral("DX Cluster — live DX spots from Telnet cluster\nToggle "
                                          "to connect/disconnect"),
                           filterRow);
@@ -266,15 +268,15 @@ void MainWindow::setupCentralWidget()
     filterLayout->addWidget(makeVerticalLine(filterRow));
 
     const QString modeBtn = QStringLiteral("modeBtn");
-    ssbButton = makeToggle(QStringLiteral("SSB"), modeBtn, true,
+    ssbButton = makeToggle(QStringLiteral("SSB"), modeBtn, defaults.modes.ssb,
                            QStringLiteral("Show SSB, USB and LSB spots"), filterRow);
-    cwButton = makeToggle(QStringLiteral("CW"), modeBtn, true, QStringLiteral("Show CW spots"),
-                          filterRow);
-    amButton = makeToggle(QStringLiteral("AM"), modeBtn, true, QStringLiteral("Show AM spots"),
-                          filterRow);
-    fmButton = makeToggle(QStringLiteral("FM"), modeBtn, true,
+    cwButton = makeToggle(QStringLiteral("CW"), modeBtn, defaults.modes.cw,
+                          QStringLiteral("Show CW spots"), filterRow);
+    amButton = makeToggle(QStringLiteral("AM"), modeBtn, defaults.modes.am,
+                          QStringLiteral("Show AM spots"), filterRow);
+    fmButton = makeToggle(QStringLiteral("FM"), modeBtn, defaults.modes.fm,
                           QStringLiteral("Show FM/NFM spots"), filterRow);
-    otherButton = makeToggle(QStringLiteral("Other"), modeBtn, true,
+    otherButton = makeToggle(QStringLiteral("Other"), modeBtn, defaults.modes.other,
                              QStringLiteral("Show FT8, FT4, RTTY, and other digital modes"),
                              filterRow);
     for (QPushButton *button : {ssbButton, cwButton, amButton, fmButton, otherButton}) {
@@ -289,6 +291,7 @@ void MainWindow::setupCentralWidget()
     statusCombo->addItem(QStringLiteral("Heard"), int(SpotStatus::Heard));
     statusCombo->addItem(QStringLiteral("Contacted"), int(SpotStatus::Contacted));
     statusCombo->addItem(QStringLiteral("Not Heard"), int(SpotStatus::NotHeard));
+    statusCombo->setCurrentIndex(defaults.statusFilter);
     connect(statusCombo, &QComboBox::currentIndexChanged, this,
             &MainWindow::onStatusFilterChanged);
     filterLayout->addWidget(statusCombo);
@@ -307,8 +310,9 @@ void MainWindow::setupCentralWidget()
         const QString toolTip = QStringLiteral("%1 — %2–%3 kHz")
                                     .arg(band.name, QString::number(band.lowKhz, 'f', 0),
                                          QString::number(band.highKhz, 'f', 0));
-        QPushButton *button =
-            makeToggle(band.name, QStringLiteral("bandBtn"), true, toolTip, bandRow);
+        QPushButton *button = makeToggle(band.name, QStringLiteral("bandBtn"),
+                                         !defaults.disabledBands.contains(band.name), toolTip,
+                                         bandRow);
         connect(button, &QPushButton::toggled, this, &MainWindow::onBandFilterChanged);
         bandLayout->addWidget(button);
         bandButtons.append(button);
@@ -322,7 +326,7 @@ void MainWindow::setupCentralWidget()
     bandLayout->addWidget(makeVerticalLine(bandRow));
     autoAtuCheck = new QCheckBox(QStringLiteral("Auto ATU"), bandRow);
     autoAtuCheck->setObjectName(QStringLiteral("autoAtuCheck"));
-    autoAtuCheck->setChecked(false);
+    autoAtuCheck->setChecked(defaults.autoAtu);
     autoAtuCheck->setEnabled(false);
     autoAtuCheck->setToolTip(
         QStringLiteral("Automatically trigger ATU tuning cycle each time a spot is selected"));
@@ -340,7 +344,8 @@ void MainWindow::setupCentralWidget()
     spotTable->verticalHeader()->hide();
     spotTable->horizontalHeader()->setStretchLastSection(false);
     spotTable->setShowGrid(true);
-    spotTable->sortByColumn(StationModel::ColAge, Qt::DescendingOrder);
+    spotTable->sortByColumn(defaults.sortColumn,
+                            defaults.sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
     const std::pair<int, int> columnWidths[] = {
         {StationModel::ColSource, 55},   {StationModel::ColCallsign, 100},
         {StationModel::ColReference, 100}, {StationModel::ColFrequency, 85},

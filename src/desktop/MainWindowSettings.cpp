@@ -84,10 +84,10 @@ void MainWindow::showSettingsNote(const QString &text)
 
 void MainWindow::loadSettings()
 {
-    // 1
+    // Every save that a widget's handler asks for while the values go in is skipped, so the
+    // file is never rewritten from a half-loaded state.
     loadingSettings = true;
 
-    // 2, 3
     const SettingsFile::ReadResult read = SettingsFile::read(settingsFilePath());
     if (read.status == SettingsFile::ReadStatus::Unreadable
         || read.status == SettingsFile::ReadStatus::NotAnObject) {
@@ -109,6 +109,19 @@ void MainWindow::loadSettings()
     }
     if (read.status == SettingsFile::ReadStatus::Missing
         || read.status == SettingsFile::ReadStatus::Unreadable) {
+        // No file to apply: the members and the controls keep the values they were built
+        // with, which are DesktopSettings' defaults. The proxy is handed the same, since its
+        // own initial values belong to the model; no filter handler runs, so no feed starts
+        // before the constructor starts them and the status bar keeps its first text.
+        spotProxy->setMaxAgeMinutes(maxAgeMins);
+        spotProxy->setSourceFilter(sotaButton->isChecked(), potaButton->isChecked(),
+                                   wwffButton->isChecked(), wwbotaButton->isChecked(),
+                                   botaButton->isChecked(), dxButton->isChecked(),
+                                   gmaButton->isChecked());
+        spotProxy->setModeFilter(ssbButton->isChecked(), cwButton->isChecked(),
+                                 amButton->isChecked(), fmButton->isChecked(),
+                                 otherButton->isChecked());
+        spotProxy->setStatusFilter(statusCombo->currentData().toInt());
         // A first start gets the default cluster at once, so that ticking DX connects.
         dxClusters = {DxClusterEntry::defaultEntry()};
         loadingSettings = false;
@@ -117,27 +130,30 @@ void MainWindow::loadSettings()
     }
     const DesktopSettings &s = read.settings;
 
-    // 4
+    // The values below act on the widgets, the proxy and the model as they are set, so their
+    // order counts: the source buttons' handler reads the callsign and the interval set
+    // before them, and the filters are handed over once more after the last control is set.
+
+    // The operator: the toolbar label keeps "[not set]" for an empty callsign.
     myCallsign = s.callsign;
     if (!myCallsign.isEmpty())
         callsignLabel->setText(QStringLiteral("DE: %1").arg(myCallsign));
-    // 5
     sotaRef = s.sotaRef;
-    // 6
+    // Without "hamlib" in the file the radio keeps the configuration it has.
     if (s.hasRigConfig)
         rigConfig = s.rigConfig;
-    // 7
     maxAgeMins = s.maxAgeMins;
     spotProxy->setMaxAgeMinutes(maxAgeMins);
-    // 8: the fetchers take the interval when they are started.
+    // The fetchers take the interval when they are started.
     refreshIntervalSecs = s.refreshIntervalSecs;
-    // 9
+    // The coordinates only with a location; otherwise they stay as they are (0 at start-up).
     hasUserLocation = s.hasUserLocation;
     if (hasUserLocation) {
         latitude = s.latitude;
         longitude = s.longitude;
     }
-    // 10: each change runs onSourceFilterChanged at once.
+    // The source buttons: each change runs onSourceFilterChanged at once, which starts or
+    // stops that feed with the interval set above.
     sotaButton->setChecked(s.sources.sota);
     potaButton->setChecked(s.sources.pota);
     wwffButton->setChecked(s.sources.wwff);
@@ -145,18 +161,19 @@ void MainWindow::loadSettings()
     botaButton->setChecked(s.sources.bota);
     gmaButton->setChecked(s.sources.gma);
     dxButton->setChecked(s.sources.dx);
-    // 11: the reader has applied the legacy key and the default entry.
+    // The clusters: the reader has applied the legacy key and the default entry.
     dxClusters = s.dxClusters;
-    // 12
+    // The mode buttons.
     ssbButton->setChecked(s.modes.ssb);
     cwButton->setChecked(s.modes.cw);
     amButton->setChecked(s.modes.am);
     fmButton->setChecked(s.modes.fm);
     otherButton->setChecked(s.modes.other);
-    // 13
+    // The status combo, by index.
     statusCombo->setCurrentIndex(std::clamp(s.statusFilter, 0, statusCombo->count() - 1));
-    // 14: a stored list, even of unknown names only, hands the proxy the ticked bands; the
-    // toggles' own rule (all ticked means no band test) is overruled here.
+    // The band buttons and the proxy's bands: a stored list, even of unknown names only,
+    // hands the proxy the ticked bands; the toggles' own rule (all ticked means no band test)
+    // is overruled here.
     const QSet<QString> disabled(s.disabledBands.cbegin(), s.disabledBands.cend());
     QSet<QString> enabled;
     const QList<BandRange> &bands = bandTable();
@@ -167,57 +184,53 @@ void MainWindow::loadSettings()
             enabled.insert(bands.at(i).name);
     }
     spotProxy->setBandFilter(disabled.isEmpty() ? QSet<QString>() : enabled);
-    // 15
+    // The programme and association filters, then the watch lists for the model's colours.
     potaPrograms = s.potaPrograms;
     spotProxy->setProgramFilter(potaPrograms);
-    // 16
     sotaAssociations = s.sotaAssociations;
     spotProxy->setAssociationFilter(sotaAssociations);
-    // 17
     watchCallsigns = s.watchCallsigns;
     stationModel->setWatchedCallsigns(watchCallsigns);
-    // 18
     watchReferences = s.watchReferences;
     stationModel->setWatchedReferences(watchReferences);
-    // 19
+    // The programmes button's dot, from the two filters just set.
     programsButton->setText(programsButtonText());
-    // 20: their saves do nothing while loading.
+    // With every control set, the filter handlers run whether or not a button changed, so
+    // the proxy and the feeds match the final controls (their saves do nothing while
+    // loading); then the status filter, and the counts last.
     onSourceFilterChanged();
     onModeFilterChanged();
-    // 21
     spotProxy->setStatusFilter(statusCombo->currentData().toInt());
     updateSpotCounts();
-    // 22
+    // The table's sort.
     spotTable->sortByColumn(s.sortColumn,
                             s.sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
-    // 23
+    // The window, its toolbars and the splitter; only a missing geometry gives the default
+    // size, and a state that does not restore leaves the window as built.
     if (!s.windowGeometry.isEmpty())
         restoreGeometry(fromBase64Text(s.windowGeometry));
     else
         resize(kDefaultWidth, kDefaultHeight);
-    // 24
     if (!s.windowState.isEmpty())
         restoreState(fromBase64Text(s.windowState), 0);
-    // 25
     if (!s.splitterState.isEmpty())
         splitter->restoreState(fromBase64Text(s.splitterState));
-    // 26
+    // The home location and its distance and bearing columns.
     if (hasUserLocation)
         stationModel->setHomeLocation(latitude, longitude);
     spotTable->setColumnHidden(StationModel::ColDistance, !hasUserLocation);
     spotTable->setColumnHidden(StationModel::ColBearing, !hasUserLocation);
-    // 27
+    // The local API's and the bridge's endpoints; the constructor starts both afterwards.
     wsEnabled = s.wsEnabled;
     wsPort = s.wsPort;
     wsHost = s.wsHost;
-    // 28
     ksEnabled = s.ksEnabled;
     ksHost = s.ksHost;
     ksPort = s.ksPort;
-    // 29: the box's handler does not save while loading.
+    // Auto ATU: the box's handler does not save while loading.
     autoAtu = s.autoAtu;
     autoAtuCheck->setChecked(autoAtu);
-    // 30
+
     loadingSettings = false;
 }
 

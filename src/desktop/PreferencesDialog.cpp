@@ -19,7 +19,7 @@ constexpr int kMinimumWidth = 360;
 constexpr int kWatchEditHeight = 80;
 constexpr int kCoordinateDecimals = 6;
 constexpr double kCoordinateStep = 0.001;
-const QString kLocalhost = QStringLiteral("127.0.0.1");
+const QString kLocalhost = QLatin1String(DesktopSettings::kDefaultHost);
 const QString kAllInterfaces = QStringLiteral("0.0.0.0");
 
 QDoubleSpinBox *makeCoordinateSpin(double limit, double value, const QString &toolTip,
@@ -65,17 +65,19 @@ PreferencesDialog::PreferencesDialog(const Values &values, QWidget *parent)
     form->addRow(QStringLiteral("My SOTA Reference:"), sotaRefEdit);
 
     maxAgeSpin = new QSpinBox(this);
-    maxAgeSpin->setRange(1, 720);
+    maxAgeSpin->setRange(DesktopSettings::kMinMaxAgeMins, DesktopSettings::kMaxMaxAgeMins);
     maxAgeSpin->setSuffix(QStringLiteral(" min"));
     maxAgeSpin->setValue(values.maxAgeMins);
-    maxAgeSpin->setToolTip(QStringLiteral("Hide spots older than this many minutes (default: 30)"));
+    maxAgeSpin->setToolTip(QStringLiteral("Hide spots older than this many minutes (default: %1)")
+                               .arg(DesktopSettings::kDefaultMaxAgeMins));
     form->addRow(QStringLiteral("Max Spot Age:"), maxAgeSpin);
 
     refreshSpin = new QSpinBox(this);
-    refreshSpin->setRange(kMinRefreshIntervalSecs, 3600);
+    refreshSpin->setRange(kMinRefreshIntervalSecs, DesktopSettings::kMaxRefreshIntervalSecs);
     refreshSpin->setSuffix(QStringLiteral(" sec"));
     refreshSpin->setValue(values.refreshIntervalSecs);
-    refreshSpin->setToolTip(QStringLiteral("How often to fetch new spots (minimum 60 seconds)"));
+    refreshSpin->setToolTip(QStringLiteral("How often to fetch new spots (minimum %1 seconds)")
+                                .arg(kMinRefreshIntervalSecs));
     form->addRow(QStringLiteral("Refresh Interval:"), refreshSpin);
 
     locationCheck = new QCheckBox(QStringLiteral("Enable distance / bearing columns"), this);
@@ -83,11 +85,11 @@ PreferencesDialog::PreferencesDialog(const Values &values, QWidget *parent)
     form->addRow(QStringLiteral("My Location:"), locationCheck);
 
     latitudeSpin = makeCoordinateSpin(
-        90, values.latitude, QStringLiteral("Your latitude in decimal degrees (positive = North)"),
+        DesktopSettings::kMaxLatitudeDegrees, values.latitude, QStringLiteral("Your latitude in decimal degrees (positive = North)"),
         this);
     form->addRow(QStringLiteral("Latitude:"), latitudeSpin);
     longitudeSpin = makeCoordinateSpin(
-        180, values.longitude,
+        DesktopSettings::kMaxLongitudeDegrees, values.longitude,
         QStringLiteral("Your longitude in decimal degrees (positive = East)"), this);
     form->addRow(QStringLiteral("Longitude:"), longitudeSpin);
     latitudeSpin->setEnabled(values.hasUserLocation);
@@ -126,7 +128,7 @@ PreferencesDialog::PreferencesDialog(const Values &values, QWidget *parent)
     wsExposureWarning->setWordWrap(true);
     wsForm->addRow(wsExposureWarning);
     wsPortSpin = new QSpinBox(wsGroup);
-    wsPortSpin->setRange(1024, 65535);
+    wsPortSpin->setRange(DesktopSettings::kMinApiPort, DesktopSettings::kMaxApiPort);
     wsPortSpin->setValue(values.wsPort);
     wsForm->addRow(QStringLiteral("Port:"), wsPortSpin);
     wsHostCombo->setEnabled(values.wsEnabled);

@@ -3,6 +3,8 @@
 // current values and handing back the edited ones; it applies nothing itself. Main thread.
 #pragma once
 
+#include "desktop/records/DesktopSettings.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -25,19 +27,19 @@ public:
     {
         QString myCallsign;
         QString sotaRef;
-        int maxAgeMins = 30;
-        int refreshIntervalSecs = 60;
+        int maxAgeMins = DesktopSettings::kDefaultMaxAgeMins;
+        int refreshIntervalSecs = DesktopSettings::kDefaultRefreshIntervalSecs;
         bool hasUserLocation = false;
         double latitude = 0;
         double longitude = 0;
         QStringList watchCallsigns;
         QStringList watchReferences;
-        bool wsEnabled = true;
-        int wsPort = 2103;
+        bool wsEnabled = DesktopSettings::kDefaultWsEnabled;
+        int wsPort = DesktopSettings::kDefaultWsPort;
         QString wsHost;
     };
 
-    static constexpr int kMinRefreshIntervalSecs = 60;
+    static constexpr int kMinRefreshIntervalSecs = DesktopSettings::kMinRefreshIntervalSecs;
 
     explicit PreferencesDialog(const Values &values, QWidget *parent = nullptr);
     ~PreferencesDialog() override;

@@ -3,18 +3,20 @@
 // and never written back. Plain value record and functions on the calling thread.
 #pragma once
 
+#include "desktop/records/DesktopSettings.h"
 #include "tui/TuiText.h"
 
 #include <QJsonObject>
 #include <QString>
 
+// The defaults are the desktop's.
 struct TuiSettings {
     QString myCallsign;
-    int refreshIntervalSecs = 60;
-    int maxAgeMins = 30;
+    int refreshIntervalSecs = DesktopSettings::kDefaultRefreshIntervalSecs;
+    int maxAgeMins = DesktopSettings::kDefaultMaxAgeMins;
     TuiText::SourceSwitches sources;
     QString dxHost;
-    quint16 dxPort = 23;
+    quint16 dxPort = kDefaultDxClusterPort;
 
     // Reads the settings file at path into settings. A file that cannot be opened changes
     // nothing and gives false; any other content gives true, with the default for every key

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "desktop/records/ContactStatus.h"
+#include "desktop/records/DesktopSettings.h"
 #include "model/StationSpot.h"
 #include "tui/TuiText.h"
 
@@ -107,11 +108,11 @@ private:
     QTimer *redrawTimer = nullptr;
 
     QString myCallsign;
-    int refreshIntervalSecs = 60;
-    int maxAgeMins = 30;
+    int refreshIntervalSecs = DesktopSettings::kDefaultRefreshIntervalSecs;
+    int maxAgeMins = DesktopSettings::kDefaultMaxAgeMins;
     TuiText::SourceSwitches switches;
     QString dxHost;
-    quint16 dxPort = 23;
+    quint16 dxPort = kDefaultDxClusterPort;
 
     QHash<QString, ContactStatus> contactStatus;
     int selectedIndex = 0;

@@ -1,8 +1,12 @@
 // The window and its settings file in a temporary home: a first start writes the file and a
 // second start reads it back unchanged; a stored file reaches the widgets, the proxy, the
 // model and the members in load order; unusable files and a plain file in place of the data
-// folder are moved aside with their bytes kept; a failed write is said once.
+// folder are moved aside with their bytes kept; a failed write is said once. A first start
+// is the records' defaults throughout, and every editor of a number keeps the file's range.
 #include "desktop/MainWindow.h"
+
+#include "desktop/KsBridgeDialog.h"
+#include "desktop/PreferencesDialog.h"
 
 #include "desktop/records/DataFiles.h"
 #include "desktop/records/SettingsFile.h"
@@ -12,6 +16,7 @@
 #include "sources/GmaSpotFetcher.h"
 #include "sources/SotaSpotFetcher.h"
 #include "sources/WwffSpotFetcher.h"
+#include "support/ModalDialogs.h"
 #include "support/OfflineNetwork.h"
 #include "support/TestData.h"
 
@@ -19,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,6 +33,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -35,6 +42,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <tuple>
 
 namespace {
 
@@ -64,6 +73,69 @@ QStringList shownCallsigns(const SpotFilterProxyModel *proxy)
     return callsigns;
 }
 
+// One spot per source, per mode class, per mark and on both sides of the given age limit,
+// each under its own callsign, so a filter that differs anywhere shows in the list of rows.
+QList<StationSpot> spotsAcrossFilters(int maxAgeMins, QHash<QString, int> *marks)
+{
+    QList<StationSpot> spots;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const int sources[] = {SpotSource::SOTA,   SpotSource::POTA, SpotSource::WWFF,
+                           SpotSource::WWBOTA, SpotSource::BOTA, SpotSource::GMA,
+                           SpotSource::DX};
+    const char *modes[] = {"SSB", "CW", "AM", "FM", "FT8"};
+    const int statuses[] = {SpotStatus::Unknown, SpotStatus::Heard, SpotStatus::Contacted,
+                            SpotStatus::NotHeard};
+    int n = 0;
+    for (const int source : sources) {
+        for (const char *mode : modes) {
+            for (const int status : statuses) {
+                for (const int ageMins : {maxAgeMins - 1, maxAgeMins + 1}) {
+                    StationSpot spot;
+                    spot.source = source;
+                    spot.callsign = QStringLiteral("K%1X").arg(++n);
+                    if (source != SpotSource::DX)
+                        spot.reference = QStringLiteral("US-%1").arg(n, 4, 10, QLatin1Char('0'));
+                    spot.freqKhz = 14060 + n;
+                    spot.mode = QLatin1String(mode);
+                    spot.spotTime = now.addSecs(-60 * ageMins);
+                    spots.append(spot);
+                    if (status != SpotStatus::Unknown)
+                        marks->insert(spot.key(), status);
+                }
+            }
+        }
+    }
+    return spots;
+}
+
+// What the rows show: the model's rows that the proxy lets through.
+QStringList shownAcrossFilters(StationModel *model, const SpotFilterProxyModel *proxy,
+                               int maxAgeMins)
+{
+    QHash<QString, int> marks;
+    model->mergeSpots(spotsAcrossFilters(maxAgeMins, &marks));
+    for (auto mark = marks.cbegin(); mark != marks.cend(); ++mark)
+        model->setStatusByKey(mark.key(), mark.value());
+    return shownCallsigns(proxy);
+}
+
+// The number that the settings file's reader makes of value under key.
+int fileReading(const char *key, double value)
+{
+    const DesktopSettings read = SettingsFile::fromJson(QJsonObject{{QLatin1String(key), value}});
+    const std::pair<const char *, int> fields[] = {
+        {"maxAgeMins", read.maxAgeMins},
+        {"refreshIntervalSecs", read.refreshIntervalSecs},
+        {"wsPort", read.wsPort},
+        {"ksPort", read.ksPort},
+    };
+    for (const auto &[name, number] : fields) {
+        if (qstrcmp(name, key) == 0)
+            return number;
+    }
+    return -1;
+}
+
 } // namespace
 
 class TestWindowSettings : public QObject
@@ -76,6 +148,8 @@ private slots:
     void cleanup();
 
     void firstStartWritesFileThatSecondStartKeeps();
+    void firstStartIsTheDefaults();
+    void editorsKeepTheFileRanges();
     void storedFileReachesWindow();
     void locationOffLeavesCoordinatesOut();
     void bandListsAsStored_data();
@@ -172,6 +246,175 @@ void TestWindowSettings::firstStartWritesFileThatSecondStartKeeps()
     second.remove(QStringLiteral("windowGeometry"));
     QCOMPARE(second, first);
     QCOMPARE(files.at(2), files.at(1));
+}
+
+// Nothing but DesktopSettings says what a first start is: its members and controls, the
+// proxy's filters, what Preferences and the bridge dialog show, what the API reads and the
+// file it writes.
+void TestWindowSettings::firstStartIsTheDefaults()
+{
+    const DesktopSettings defaults;
+    start();
+
+    QCOMPARE(window->myCallsign, defaults.callsign);
+    QCOMPARE(window->sotaRef, defaults.sotaRef);
+    QCOMPARE(window->maxAgeMins, defaults.maxAgeMins);
+    QCOMPARE(window->refreshIntervalSecs, defaults.refreshIntervalSecs);
+    QCOMPARE(window->hasUserLocation, defaults.hasUserLocation);
+    QCOMPARE(window->latitude, defaults.latitude);
+    QCOMPARE(window->longitude, defaults.longitude);
+    QCOMPARE(window->potaPrograms, defaults.potaPrograms);
+    QCOMPARE(window->sotaAssociations, defaults.sotaAssociations);
+    QCOMPARE(window->watchCallsigns, defaults.watchCallsigns);
+    QCOMPARE(window->watchReferences, defaults.watchReferences);
+    QCOMPARE(window->wsEnabled, defaults.wsEnabled);
+    QCOMPARE(window->wsPort, defaults.wsPort);
+    QCOMPARE(window->wsHost, defaults.wsHost);
+    QCOMPARE(window->ksEnabled, defaults.ksEnabled);
+    QCOMPARE(window->ksHost, defaults.ksHost);
+    QCOMPARE(window->ksPort, defaults.ksPort);
+    QCOMPARE(window->autoAtu, defaults.autoAtu);
+    QCOMPARE(window->autoAtuCheck->isChecked(), defaults.autoAtu);
+    QCOMPARE(window->spotTable->isColumnHidden(StationModel::ColDistance),
+             !defaults.hasUserLocation);
+
+    // The members and every control as the file would store them. Two kinds of field are
+    // the first start's own: the default cluster, given at once so that ticking DX connects
+    // (a file's reading gives it too, DesktopSettings leaves the list empty), and the
+    // window's, toolbars' and splitter's saved states, which are Qt's record of the window as
+    // built rather than any setting's default.
+    DesktopSettings expected = defaults;
+    expected.dxClusters = {DxClusterEntry::defaultEntry()};
+    const DesktopSettings current = window->currentSettings();
+    QVERIFY(!current.windowGeometry.isEmpty());
+    expected.windowGeometry = current.windowGeometry;
+    expected.windowState = current.windowState;
+    expected.splitterState = current.splitterState;
+    QCOMPARE(SettingsFile::toBytes(current), SettingsFile::toBytes(expected));
+    QCOMPARE(window->size(), QSize(1200, 680));
+    // The first start's file is those bytes.
+    QTRY_VERIFY(QFileInfo(settingsPath()).isFile());
+    QCOMPARE(readFileBytes(settingsPath()), SettingsFile::toBytes(expected));
+
+    // The proxy filters as a proxy handed the defaults does, whatever its own initial values.
+    StationModel model;
+    SpotFilterProxyModel reference;
+    reference.setSourceModel(&model);
+    reference.setSourceFilter(defaults.sources.sota, defaults.sources.pota, defaults.sources.wwff,
+                              defaults.sources.wwbota, defaults.sources.bota, defaults.sources.dx,
+                              defaults.sources.gma);
+    reference.setModeFilter(defaults.modes.ssb, defaults.modes.cw, defaults.modes.am,
+                            defaults.modes.fm, defaults.modes.other);
+    const int statusMode = window->statusCombo->itemData(defaults.statusFilter).toInt();
+    reference.setStatusFilter(statusMode);
+    reference.setMaxAgeMinutes(defaults.maxAgeMins);
+    const QStringList shown =
+        shownAcrossFilters(window->stationModel, window->spotProxy, defaults.maxAgeMins);
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown, shownAcrossFilters(&model, &reference, defaults.maxAgeMins));
+
+    // What "config.get" and "filter.get" answer.
+    QCOMPARE(window->configJson(),
+             (QJsonObject{{"callsign", defaults.callsign},
+                          {"sotaRef", defaults.sotaRef},
+                          {"maxAgeMins", defaults.maxAgeMins},
+                          {"refreshIntervalSecs", defaults.refreshIntervalSecs},
+                          {"wsEnabled", defaults.wsEnabled},
+                          {"wsPort", defaults.wsPort},
+                          {"wsHost", defaults.wsHost}}));
+    QCOMPARE(window->filterJson(),
+             (QJsonObject{{"sota", defaults.sources.sota},
+                          {"pota", defaults.sources.pota},
+                          {"wwff", defaults.sources.wwff},
+                          {"wwbota", defaults.sources.wwbota},
+                          {"bota", defaults.sources.bota},
+                          {"gma", defaults.sources.gma},
+                          {"dx", defaults.sources.dx},
+                          {"mode_ssb", defaults.modes.ssb},
+                          {"mode_cw", defaults.modes.cw},
+                          {"mode_am", defaults.modes.am},
+                          {"mode_fm", defaults.modes.fm},
+                          {"mode_other", defaults.modes.other},
+                          {"status_mode", statusMode},
+                          {"max_age_mins", defaults.maxAgeMins}}));
+
+    // What the two dialogs show.
+    std::optional<PreferencesDialog::Values> preferences;
+    whenModalOpens<PreferencesDialog>(this, [&](PreferencesDialog *dialog) {
+        preferences = dialog->values();
+        dialog->reject();
+    });
+    window->onPreferences();
+    QVERIFY(preferences);
+    QCOMPARE(preferences->myCallsign, defaults.callsign);
+    QCOMPARE(preferences->sotaRef, defaults.sotaRef);
+    QCOMPARE(preferences->maxAgeMins, defaults.maxAgeMins);
+    QCOMPARE(preferences->refreshIntervalSecs, defaults.refreshIntervalSecs);
+    QCOMPARE(preferences->hasUserLocation, defaults.hasUserLocation);
+    QCOMPARE(preferences->latitude, defaults.latitude);
+    QCOMPARE(preferences->longitude, defaults.longitude);
+    QCOMPARE(preferences->watchCallsigns, defaults.watchCallsigns);
+    QCOMPARE(preferences->watchReferences, defaults.watchReferences);
+    QCOMPARE(preferences->wsEnabled, defaults.wsEnabled);
+    QCOMPARE(preferences->wsPort, defaults.wsPort);
+    QCOMPARE(preferences->wsHost, defaults.wsHost);
+    std::optional<KsBridgeDialog::Values> bridge;
+    whenModalOpens<KsBridgeDialog>(this, [&](KsBridgeDialog *dialog) {
+        bridge = dialog->values();
+        dialog->reject();
+    });
+    window->onKsBridgeSetup();
+    QVERIFY(bridge);
+    QCOMPARE(bridge->enabled, defaults.ksEnabled);
+    QCOMPARE(bridge->host, defaults.ksHost);
+    QCOMPARE(bridge->port, defaults.ksPort);
+}
+
+// The spin boxes hold what the file's reader would clamp a stored number to, and the API
+// clamps alike, but for the interval's cap: the API's is what the feeds' timer can hold.
+void TestWindowSettings::editorsKeepTheFileRanges()
+{
+    constexpr double kFarBelow = -1e9;
+    constexpr double kFarAbove = 1e9;
+    start();
+
+    // Each spin box's key with its minimum and maximum, read while its dialog is open.
+    QList<std::tuple<const char *, int, int>> ranges;
+    const auto note = [&ranges](const char *key, const QSpinBox *spin) {
+        ranges.append({key, spin->minimum(), spin->maximum()});
+    };
+    whenModalOpens<PreferencesDialog>(this, [&](PreferencesDialog *dialog) {
+        note("maxAgeMins", dialog->maxAgeSpin);
+        note("refreshIntervalSecs", dialog->refreshSpin);
+        note("wsPort", dialog->wsPortSpin);
+        dialog->reject();
+    });
+    window->onPreferences();
+    whenModalOpens<KsBridgeDialog>(this, [&](KsBridgeDialog *dialog) {
+        note("ksPort", dialog->portSpin);
+        dialog->reject();
+    });
+    window->onKsBridgeSetup();
+    QCOMPARE(ranges.size(), 4);
+    for (const auto &[key, minimum, maximum] : std::as_const(ranges)) {
+        QCOMPARE(minimum, fileReading(key, kFarBelow));
+        QCOMPARE(maximum, fileReading(key, kFarAbove));
+    }
+
+    // "config.set" and "filter.set" with numbers outside every range.
+    window->applyConfigJson(QJsonObject{{"maxAgeMins", kFarBelow}});
+    QCOMPARE(window->maxAgeMins, fileReading("maxAgeMins", kFarBelow));
+    window->applyConfigJson(QJsonObject{{"maxAgeMins", kFarAbove}});
+    QCOMPARE(window->maxAgeMins, fileReading("maxAgeMins", kFarAbove));
+    window->applyFilterJson(QJsonObject{{"max_age_mins", kFarBelow}});
+    QCOMPARE(window->maxAgeMins, fileReading("maxAgeMins", kFarBelow));
+    window->applyFilterJson(QJsonObject{{"max_age_mins", kFarAbove}});
+    QCOMPARE(window->maxAgeMins, fileReading("maxAgeMins", kFarAbove));
+    window->applyConfigJson(QJsonObject{{"refreshIntervalSecs", kFarBelow}});
+    QCOMPARE(window->refreshIntervalSecs, fileReading("refreshIntervalSecs", kFarBelow));
+    window->applyConfigJson(QJsonObject{{"refreshIntervalSecs", kFarAbove}});
+    QCOMPARE(window->refreshIntervalSecs, int(SpotFetcher::kMaxPollSecs));
+    QVERIFY(window->refreshIntervalSecs > fileReading("refreshIntervalSecs", kFarAbove));
 }
 
 void TestWindowSettings::storedFileReachesWindow()

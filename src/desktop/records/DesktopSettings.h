@@ -1,6 +1,8 @@
 // Every setting of the desktop's settings file as one plain value: what the reader makes of
 // the file and what the writer turns into it. The initial values are the desktop's defaults
-// (those of a run without a settings file). No behaviour of its own.
+// (those of a run without a settings file), and the constants below are the one place for
+// each default and range that the window, its dialogs, the local API and the terminal share.
+// No behaviour of its own.
 #pragma once
 
 #include "radio/RigConfig.h"
@@ -31,20 +33,34 @@ struct DesktopSettings {
         bool other = true;
     };
 
+    static constexpr int kDefaultMaxAgeMins = 30;
     static constexpr int kMinMaxAgeMins = 1;
     static constexpr int kMaxMaxAgeMins = 720;
+    static constexpr int kDefaultRefreshIntervalSecs = 60;
     static constexpr int kMinRefreshIntervalSecs = 60;
     static constexpr int kMaxRefreshIntervalSecs = 3600;
+    static constexpr double kMaxLatitudeDegrees = 90;
+    static constexpr double kMaxLongitudeDegrees = 180;
+    // The local API's and the bridge's endpoints; both ports share one range.
+    static constexpr bool kDefaultWsEnabled = true;
+    static constexpr int kDefaultWsPort = 2103;
+    static constexpr bool kDefaultKsEnabled = false;
+    static constexpr int kDefaultKsPort = 2104;
+    static constexpr char kDefaultHost[] = "127.0.0.1";
     static constexpr int kMinApiPort = 1024;
     static constexpr int kMaxApiPort = 65535;
+    // A DX cluster entry's port.
+    static constexpr int kMinClusterPort = 1;
+    static constexpr int kMaxClusterPort = 65535;
+    static constexpr bool kDefaultAutoAtu = false;
     static constexpr int kMaxSortColumn = 9;
     // Items of the status combo box: Active, All, Heard, Contacted, Not Heard.
     static constexpr int kStatusFilterItems = 5;
 
     QString callsign;
     QString sotaRef;
-    int maxAgeMins = 30;
-    int refreshIntervalSecs = 60;
+    int maxAgeMins = kDefaultMaxAgeMins;
+    int refreshIntervalSecs = kDefaultRefreshIntervalSecs;
     bool hasUserLocation = false;
     // Read only when hasUserLocation is; written always.
     double latitude = 0;
@@ -67,13 +83,13 @@ struct DesktopSettings {
     QSet<QString> sotaAssociations;
     QStringList watchCallsigns;
     QStringList watchReferences;
-    bool wsEnabled = true;
-    int wsPort = 2103;
-    QString wsHost = QStringLiteral("127.0.0.1");
-    bool ksEnabled = false;
-    QString ksHost = QStringLiteral("127.0.0.1");
-    int ksPort = 2104;
-    bool autoAtu = false;
+    bool wsEnabled = kDefaultWsEnabled;
+    int wsPort = kDefaultWsPort;
+    QString wsHost = QLatin1String(kDefaultHost);
+    bool ksEnabled = kDefaultKsEnabled;
+    QString ksHost = QLatin1String(kDefaultHost);
+    int ksPort = kDefaultKsPort;
+    bool autoAtu = kDefaultAutoAtu;
     // Base64 text of the saved byte arrays; empty means none.
     QString windowGeometry;
     QString windowState;

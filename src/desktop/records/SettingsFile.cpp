@@ -18,9 +18,6 @@ using JsonRules::jsonString;
 
 namespace {
 
-constexpr int kMinClusterPort = 1;
-constexpr int kMaxClusterPort = 65535;
-
 // A finite JSON number clamped into the range; anything else gives 0.
 double readCoordinate(const QJsonObject &object, const char *key, double limit)
 {
@@ -53,7 +50,7 @@ bool readClusterEntry(const QJsonObject &object, DxClusterEntry *entry)
     entry->host = jsonString(object, "host", QString()).trimmed();
     entry->port = quint16(std::clamp(
         JsonRules::wholeNumber(object.value(QLatin1String("port")), kDefaultDxClusterPort),
-        kMinClusterPort, kMaxClusterPort));
+        DesktopSettings::kMinClusterPort, DesktopSettings::kMaxClusterPort));
     return !entry->host.isEmpty();
 }
 
@@ -178,8 +175,8 @@ DesktopSettings fromJson(const QJsonObject &object)
                 S::kMinRefreshIntervalSecs, S::kMaxRefreshIntervalSecs);
     s.hasUserLocation = jsonBool(object, "hasUserLocation", defaults.hasUserLocation);
     if (s.hasUserLocation) {
-        s.latitude = readCoordinate(object, "latitude", 90);
-        s.longitude = readCoordinate(object, "longitude", 180);
+        s.latitude = readCoordinate(object, "latitude", S::kMaxLatitudeDegrees);
+        s.longitude = readCoordinate(object, "longitude", S::kMaxLongitudeDegrees);
     }
     const QJsonValue hamlib = object.value(QLatin1String("hamlib"));
     s.hasRigConfig = !hamlib.isUndefined();
