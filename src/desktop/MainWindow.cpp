@@ -114,7 +114,9 @@ MainWindow::MainWindow(QWidget *parent)
 
     scheduleAutoConnect();
 
+    // At once, so that a first start has its file when the window is up.
     saveSettings();
+    writePendingSaves();
 
     wsServer = new WsServer(this, this);
     if (wsEnabled)
@@ -133,6 +135,8 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    // What was asked for since the last turn, before the window starts to go.
+    writePendingSaves();
     tearingDown = true;
     // Last, after the radio's close-out has told the clients; before the window's bases go,
     // which the server reads through.
@@ -168,5 +172,6 @@ MainWindow::~MainWindow()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     saveSettings();
+    writePendingSaves();
     event->accept();
 }

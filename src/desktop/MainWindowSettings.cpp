@@ -28,7 +28,6 @@ namespace {
 
 constexpr int kDefaultWidth = 1200;
 constexpr int kDefaultHeight = 680;
-constexpr int kSettingsNoteMs = 8000;
 
 QByteArray fromBase64Text(const QString &text)
 {
@@ -72,14 +71,11 @@ void MainWindow::ensureDataDir()
 
 void MainWindow::showSettingsNote(const QString &text)
 {
-    const auto show = [this, text] { statusBar()->showMessage(text, kSettingsNoteMs); };
-    // The constructor creates the bridge client last; until then the feeds' first fetches,
-    // queued for the next event-loop turn, would cover the note at once.
-    if (ksClient) {
-        show();
+    if (notesShown.contains(text))
         return;
-    }
-    QTimer::singleShot(0, this, [this, show] { QTimer::singleShot(0, this, show); });
+    notesShown.append(text);
+    noteBarLabel->setText(notesShown.join(QLatin1Char('\n')));
+    noteBar->show();
 }
 
 void MainWindow::loadSettings()
@@ -276,6 +272,38 @@ void MainWindow::saveSettings()
 {
     if (loadingSettings || tearingDown || settingsFileKept)
         return;
+    settingsSavePending = true;
+    scheduleSaves();
+}
+
+void MainWindow::scheduleSaves()
+{
+    if (savesScheduled)
+        return;
+    savesScheduled = true;
+    QMetaObject::invokeMethod(this, &MainWindow::writePendingSaves, Qt::QueuedConnection);
+}
+
+void MainWindow::writePendingSaves()
+{
+    savesScheduled = false;
+    if (contactStatusSavePending) {
+        ensureDataDir();
+        QString error;
+        // Left pending on failure: the marks stay in memory, and the next turn that saves or
+        // the close tries again.
+        contactStatusSavePending = !ContactStatusStore::save(
+            contactStatusFilePath(), contactStatus, stationModel->currentUtc(),
+            ContactStatusStore::Keep::CurrentOnly, &error);
+        if (contactStatusSavePending && !contactStatusWriteFailureShown) {
+            contactStatusWriteFailureShown = true;
+            showSettingsNote(
+                QStringLiteral("Cannot write contact marks %1").arg(contactStatusFilePath()));
+        }
+    }
+    if (!settingsSavePending || loadingSettings || tearingDown || settingsFileKept)
+        return;
+    settingsSavePending = false;
     ensureDataDir();
     QString error;
     if (SettingsFile::write(settingsFilePath(), currentSettings(), &error))

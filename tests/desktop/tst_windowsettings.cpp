@@ -379,17 +379,16 @@ void TestWindowSettings::unusableFileMovedAside()
     QCOMPARE(readFileBytes(settingsPath()), SettingsFile::toBytes(window->currentSettings()));
     QCOMPARE(window->dxClusters, QList<DxClusterEntry>{DxClusterEntry::defaultEntry()});
 
+    // On the note bar, where the first fetches' status-bar messages leave it readable.
     const QStringList texts = messagesAfterStart();
-    const auto note = std::find_if(texts.cbegin(), texts.cend(), [&](const QString &text) {
-        return text.startsWith(QStringLiteral("Settings file was unusable ("))
-               && text.endsWith(QStringLiteral(") — kept as ") + movedTo
-                                + QStringLiteral(", defaults in use"));
-    });
-    QVERIFY2(note != texts.cend(), qPrintable(texts.join(QLatin1Char('\n'))));
-    // Shown after the first fetches announced themselves, not under them.
-    const qsizetype fetchStart = texts.indexOf(QStringLiteral("Consulting the celestial registry…"));
-    QVERIFY(fetchStart >= 0);
-    QVERIFY(note - texts.cbegin() > fetchStart);
+    QVERIFY(texts.contains(QStringLiteral("Consulting the celestial registry…")));
+    QVERIFY(!window->noteBar->isHidden());
+    const QString note = window->noteBarLabel->text();
+    QVERIFY2(note.startsWith(QStringLiteral("Settings file was unusable ("))
+                 && note.endsWith(QStringLiteral(") — kept as ") + movedTo
+                                  + QStringLiteral(", defaults in use")),
+             qPrintable(note));
+    QCOMPARE(window->noteBarLabel->textFormat(), Qt::PlainText);
 }
 
 void TestWindowSettings::plainFileInPlaceOfDataFolder()
@@ -413,8 +412,11 @@ void TestWindowSettings::saveDuringLoadWritesNothing()
     // The Auto ATU box and the filter handlers save through the same door.
     window->autoAtuCheck->setChecked(true);
     QVERIFY(!QFileInfo::exists(settingsPath()));
+    finishEventLoopTurn();
+    QVERIFY(!QFileInfo::exists(settingsPath()));
     window->loadingSettings = false;
     window->saveSettings();
+    finishEventLoopTurn();
     QVERIFY(QFileInfo::exists(settingsPath()));
 }
 
@@ -431,15 +433,23 @@ void TestWindowSettings::failedWriteSaidOnce()
 {
     start();
     messagesAfterStart();
-    messages->clear();
     // A folder with something in it where the file belongs: the rename onto it fails.
     QVERIFY(QFile::remove(settingsPath()));
     QVERIFY(QDir().mkpath(settingsPath() + QStringLiteral("/inside")));
     window->saveSettings();
+    finishEventLoopTurn();
     window->saveSettings();
+    finishEventLoopTurn();
     const QString text = QStringLiteral("Cannot write settings file %1").arg(settingsPath());
-    QCOMPARE(window->statusBar()->currentMessage(), text);
-    QCOMPARE(messagesAfterStart().count(text), 1);
+    QVERIFY(!window->noteBar->isHidden());
+    QCOMPARE(window->noteBarLabel->text(), text);
+    // Dismissed, it does not come back for the next failure of the run.
+    QTest::mouseClick(window->noteBar->findChild<QPushButton *>(QStringLiteral("noteBarDismiss")),
+                      Qt::LeftButton);
+    QVERIFY(window->noteBar->isHidden());
+    window->saveSettings();
+    finishEventLoopTurn();
+    QVERIFY(window->noteBar->isHidden());
     QVERIFY(QFileInfo(settingsPath() + QStringLiteral("/inside")).isDir());
 }
 
