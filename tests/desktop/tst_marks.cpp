@@ -10,6 +10,7 @@
 #include "model/StationModel.h"
 #include "radio/HamlibController.h"
 #include "sources/UpdateChecker.h"
+#include "support/FileLimits.h"
 #include "support/OfflineNetwork.h"
 #include "support/TestData.h"
 
@@ -87,6 +88,8 @@ private slots:
     void restartReappliesMarks();
     void contactLogFiles();
     void contactLogFailure();
+    void marksOnFullDisk_data();
+    void marksOnFullDisk();
     void logSpot();
     void refreshAfterMarkNeverCyclesTuner();
     void movementKeys_data();
@@ -555,6 +558,54 @@ void TestMarks::contactLogFailure()
     QCOMPARE(error, QStringLiteral("Could not write contact log %1").arg(path));
     QCOMPARE(message(), error);
     QVERIFY(QFileInfo(path).isDir());
+}
+
+void TestMarks::marksOnFullDisk_data()
+{
+    QTest::addColumn<bool>("freedBeforeClose");
+    QTest::newRow("still full at the close") << false;
+    QTest::newRow("freed before the close") << true;
+}
+
+// A full disk (a file size limit fails writes just as it would) keeps the earlier file byte
+// for byte, says so once, and the close stores the marks once there is room again.
+void TestMarks::marksOnFullDisk()
+{
+    QFETCH(bool, freedBeforeClose);
+    window->spotProxy->setStatusFilter(StatusFilterMode::All);
+    feedRows();
+    select("C");
+    pressInTable(Qt::Key_H);
+    const QString path = ContactStatusStore::filePath();
+    const QByteArray before = readFileBytes(path);
+    const QStringList markedFirst = fileKeys();
+    QVERIFY(markedFirst.contains(key("C")));
+    const QString note = QStringLiteral("Cannot write contact marks %1").arg(path);
+    {
+        const FileSizeLimit full{0};
+        QVERIFY(full.isActive());
+        select("E");
+        pressInTable(Qt::Key_H);
+        QCOMPARE(readFileBytes(path), before);
+        select("X");
+        pressInTable(Qt::Key_U);
+        QCOMPARE(readFileBytes(path), before);
+        // The marks are made all the same.
+        QCOMPARE(status("E"), int(SpotStatus::Heard));
+        QCOMPARE(status("X"), int(SpotStatus::NotHeard));
+        QVERIFY(!window->noteBar->isHidden());
+        QCOMPARE(window->noteBarLabel->text().split(QLatin1Char('\n')).count(note), 1);
+        if (!freedBeforeClose) {
+            QVERIFY(window->close());
+            QCOMPARE(readFileBytes(path), before);
+        }
+    }
+    if (freedBeforeClose)
+        QVERIFY(window->close());
+    QStringList all = window->contactStatus.keys();
+    all.sort();
+    QVERIFY(all.contains(key("E")) && all.contains(key("X")));
+    QCOMPARE(fileKeys(), freedBeforeClose ? all : markedFirst);
 }
 
 void TestMarks::logSpot()

@@ -12,6 +12,7 @@
 #include "sources/GmaSpotFetcher.h"
 #include "sources/SotaSpotFetcher.h"
 #include "sources/WwffSpotFetcher.h"
+#include "support/FileLimits.h"
 #include "support/OfflineNetwork.h"
 #include "support/TestData.h"
 
@@ -83,6 +84,7 @@ private slots:
     void legacyClusterRewrittenAndUnknownKeysDropped();
     void unusableFileMovedAside_data();
     void unusableFileMovedAside();
+    void unusableFileThatCannotBeMovedIsNeverWritten();
     void plainFileInPlaceOfDataFolder();
     void saveDuringLoadWritesNothing();
     void closeAlwaysWrites();
@@ -389,6 +391,39 @@ void TestWindowSettings::unusableFileMovedAside()
                                   + QStringLiteral(", defaults in use")),
              qPrintable(note));
     QCOMPARE(window->noteBarLabel->textFormat(), Qt::PlainText);
+}
+
+// The rename aside fails while the window starts (a folder this user may not change; root
+// too, without its file capabilities). The folder is writable again afterwards, so only the
+// window's own rule keeps every later save off the operator's bytes.
+void TestWindowSettings::unusableFileThatCannotBeMovedIsNeverWritten()
+{
+    const QByteArray bytes("{\n    \"callsign\": \"G4A");
+    writeSettings(bytes);
+    const QString folder = DataFiles::dataDirPath();
+    const auto writable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    {
+        const WithoutFileCapabilities asUser;
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        start();
+        QVERIFY(QFile::setPermissions(folder, writable));
+    }
+    QVERIFY(!window->noteBar->isHidden());
+    const QString note = window->noteBarLabel->text();
+    QVERIFY2(note.startsWith(QStringLiteral("Settings file %1 is unusable (").arg(settingsPath()))
+                 && note.endsWith(QStringLiteral(") — settings will not be saved this run")),
+             qPrintable(note));
+
+    window->autoAtuCheck->setChecked(true);
+    window->saveSettings();
+    QCOMPARE(readFileBytes(settingsPath()), bytes);
+    window->show();
+    QVERIFY(window->close());
+    window.reset();
+    QCOMPARE(readFileBytes(settingsPath()), bytes);
+    QCOMPARE(QDir(folder).entryList({QStringLiteral("settings.json*")},
+                                    QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("settings.json")});
 }
 
 void TestWindowSettings::plainFileInPlaceOfDataFolder()
