@@ -201,10 +201,26 @@ void TestDialogs::preferencesLiveToggles()
     QTest::mouseClick(dialog.locationCheck, Qt::LeftButton);
     QVERIFY(!dialog.latitudeSpin->isEnabled());
 
-    // The network warning follows the interface chosen.
+    // The network warning shows only while the API is on and all interfaces are chosen, on
+    // one line that fits the dialog at its minimum width.
     QVERIFY(!dialog.wsExposureWarning->isVisible());
     dialog.wsHostCombo->setCurrentIndex(1);
     QVERIFY(dialog.wsExposureWarning->isVisible());
+    QTest::mouseClick(dialog.wsEnabledCheck, Qt::LeftButton);
+    QVERIFY(!dialog.wsExposureWarning->isVisible());
+    QTest::mouseClick(dialog.wsEnabledCheck, Qt::LeftButton);
+    QVERIFY(dialog.wsExposureWarning->isVisible());
+    // Unwrapped, it would widen the dialog if it were too long for one line.
+    QVERIFY(!dialog.wsExposureWarning->wordWrap());
+    const auto minimumWidth = [&dialog] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        dialog.layout()->activate();
+        return dialog.minimumSizeHint().width();
+    };
+    const int widthWithWarning = minimumWidth();
+    dialog.wsExposureWarning->hide();
+    QCOMPARE(minimumWidth(), widthWithWarning);
+    dialog.wsExposureWarning->show();
     dialog.wsHostCombo->setCurrentIndex(0);
     QVERIFY(!dialog.wsExposureWarning->isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -271,7 +287,7 @@ void TestDialogs::preferencesInterface()
     values.wsHost = stored;
     PreferencesDialog dialog(values);
     QCOMPARE(dialog.wsHostCombo->currentIndex(), shownIndex);
-    QCOMPARE(dialog.wsExposureWarning->isHidden(), shownIndex == 0);
+    QCOMPARE(dialog.wsExposureWarning->isHidden(), shownIndex == 0 || !values.wsEnabled);
     QCOMPARE(dialog.values().wsHost, handedBack);
 }
 
