@@ -1,6 +1,7 @@
 // The data folder and the settings file: where they are, how the file's values reach the
 // members, the widgets, the filter proxy and the model, and how the current state is written
-// back. The file's reading rules and its exact form belong to the records library.
+// back, together with the contact marks, once per event-loop turn. Failures are noted on the
+// note bar. The file's reading rules and its exact form belong to the records library.
 #include "desktop/MainWindow.h"
 
 #include "desktop/records/ContactStatusStore.h"
@@ -18,9 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStatusBar>
 #include <QTableView>
-#include <QTimer>
 
 #include <algorithm>
 
