@@ -68,6 +68,10 @@ DxClusterDialog::DxClusterDialog(const QList<DxClusterEntry> &clusters, QWidget 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+
+    // Opens with no current row and the focus on the host field.
+    clusterList->setCurrentRow(-1);
+    hostEdit->setFocus();
 }
 
 DxClusterDialog::~DxClusterDialog() = default;
@@ -110,8 +114,10 @@ void DxClusterDialog::addDxClusterRow()
 
 void DxClusterDialog::removeDxClusterRow()
 {
+    // The list makes its first row current when it takes the focus, without selecting it;
+    // only a row the operator chose counts.
     const int row = clusterList->currentRow();
-    if (row < 0)
+    if (row < 0 || !clusterList->item(row)->isSelected())
         return;
     delete clusterList->takeItem(row);
 }

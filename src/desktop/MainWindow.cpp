@@ -106,7 +106,9 @@ MainWindow::MainWindow(QWidget *parent)
 
     scheduleAutoConnect();
 
+    // At once, so that a first start has its file when the window is up.
     saveSettings();
+    writePendingSaves();
 
     wsServer = new WsServer(this, this);
     if (wsEnabled)
@@ -125,6 +127,8 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    // What was asked for since the last turn, before the window starts to go.
+    writePendingSaves();
     tearingDown = true;
     // Last, after the radio's close-out has told the clients; before the window's bases go,
     // which the server reads through.
@@ -232,5 +236,6 @@ QPushButton *MainWindow::sourceButton(int source) const
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     saveSettings();
+    writePendingSaves();
     event->accept();
 }

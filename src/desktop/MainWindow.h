@@ -233,12 +233,17 @@ private:
     void loadCoordinateCache();
     // Applies the settings file step by step, in an order the widgets' handlers rely on.
     void loadSettings();
-    // Writes the whole file from the members and widgets; does nothing while loading.
+    // Asks for the whole file to be written from the members and widgets; does nothing while
+    // loading. The write is made once the event loop turns, once for every change of that
+    // turn, so a burst of commands costs one write; closing the window writes at once.
     void saveSettings();
+    // Makes the writes asked for since the last turn: the contact marks, then the settings.
+    void writePendingSaves();
+    void scheduleSaves();
     // The members and widgets as the settings file stores them.
     DesktopSettings currentSettings() const;
-    // A settings problem for the status bar; while the window is still being built it is
-    // shown once the first fetches have announced themselves, so it is not lost under them.
+    // A stored-data problem for the note bar above the table, where the feeds' messages
+    // cannot cover it; a text already on the bar is not added again.
     void showSettingsNote(const QString &text);
     void lookupCoordinates(const QList<StationSpot> &spots);
 
@@ -353,6 +358,10 @@ private:
     QLabel *callsignLabel = nullptr;
     QSplitter *splitter = nullptr;
     QFrame *updateBar = nullptr;
+    // Notes about stored data that the operator must be able to read; dismissed by its ×.
+    QFrame *noteBar = nullptr;
+    QLabel *noteBarLabel = nullptr;
+    QStringList notesShown;
     QLabel *ksLinkedLabel = nullptr;
 
     // Spot pipeline state.
@@ -417,6 +426,12 @@ private:
     QString wsHost = QLatin1String(DesktopSettings::kDefaultHost);
     // A failed write is said once per run.
     bool settingsWriteFailureShown = false;
+    bool contactStatusWriteFailureShown = false;
+    // Writes asked for and not yet made; one run of writePendingSaves is queued at a time. A
+    // failed contact-mark write stays pending, so the next turn or the close tries again.
+    bool settingsSavePending = false;
+    bool contactStatusSavePending = false;
+    bool savesScheduled = false;
     // Set when an unusable settings file could not be moved aside: it is then never written
     // over, so its bytes survive for the operator to rescue.
     bool settingsFileKept = false;

@@ -1,6 +1,6 @@
 // Logging a contact: the record Log Contact writes (its mark is with the other marks) and the
 // API's log by key. Each record is appended to the day's file of the spot's programme; a
-// record that could not be written is said so in the status bar.
+// record that could not be written is said so in the status bar and the note bar.
 #include "desktop/MainWindow.h"
 
 #include "desktop/records/ContactLog.h"
@@ -30,6 +30,8 @@ QString MainWindow::showContactLogFailure(const QString &path)
 {
     const QString text = QStringLiteral("Could not write contact log %1").arg(path);
     statusBar()->showMessage(text, kFetchErrorMessageMs);
+    // Also where the next fetch message cannot replace it.
+    showSettingsNote(text);
     return text;
 }
 

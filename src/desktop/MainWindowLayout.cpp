@@ -209,6 +209,34 @@ void MainWindow::setupCentralWidget()
     updateLayout->addWidget(dismiss);
     centralLayout->addWidget(updateBar);
 
+    // Note bar: stored-data problems, kept until dismissed.
+    noteBar = new QFrame(central);
+    noteBar->setObjectName(QStringLiteral("noteBar"));
+    noteBar->hide();
+    auto *noteLayout = new QHBoxLayout(noteBar);
+    noteLayout->setContentsMargins(12, 6, 8, 6);
+    noteLayout->setSpacing(8);
+    auto *noteIcon = new QLabel(QStringLiteral("⚠"), noteBar);
+    noteIcon->setObjectName(QStringLiteral("noteBarIcon"));
+    noteLayout->addWidget(noteIcon);
+    noteBarLabel = new QLabel(noteBar);
+    noteBarLabel->setObjectName(QStringLiteral("noteBarLabel"));
+    noteBarLabel->setTextFormat(Qt::PlainText);
+    noteBarLabel->setWordWrap(true);
+    noteBarLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    noteLayout->addWidget(noteBarLabel, 1);
+    auto *noteDismiss = new QPushButton(QStringLiteral("×"), noteBar);
+    noteDismiss->setObjectName(QStringLiteral("noteBarDismiss"));
+    noteDismiss->setFixedSize(22, 22);
+    noteDismiss->setFlat(true);
+    noteDismiss->setToolTip(QStringLiteral("Dismiss"));
+    connect(noteDismiss, &QPushButton::clicked, this, [this] {
+        noteBar->hide();
+        notesShown.clear();
+    });
+    noteLayout->addWidget(noteDismiss);
+    centralLayout->addWidget(noteBar);
+
     auto *container = new QWidget(central);
     auto *containerLayout = new QHBoxLayout(container);
     containerLayout->setContentsMargins(4, 4, 4, 4);

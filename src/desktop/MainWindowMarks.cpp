@@ -24,13 +24,12 @@ void MainWindow::loadContactStatus()
                                              stationModel->currentUtc());
 }
 
-// A file that cannot be written leaves the earlier one as it was; the marks stay in memory
-// and the next mark tries again.
+// Written with the turn's other saves; a file that cannot be written leaves the earlier one
+// as it was, and the marks stay in memory.
 void MainWindow::saveContactStatus()
 {
-    ensureDataDir();
-    ContactStatusStore::save(contactStatusFilePath(), contactStatus,
-                             stationModel->currentUtc(), ContactStatusStore::Keep::CurrentOnly);
+    contactStatusSavePending = true;
+    scheduleSaves();
 }
 
 void MainWindow::onMarkHeard()

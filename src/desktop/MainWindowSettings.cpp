@@ -1,6 +1,7 @@
 // The data folder and the settings file: where they are, how the file's values reach the
 // members, the widgets, the filter proxy and the model, and how the current state is written
-// back. The file's reading rules and its exact form belong to the records library.
+// back, together with the contact marks, once per event-loop turn. Failures are noted on the
+// note bar. The file's reading rules and its exact form belong to the records library.
 #include "desktop/MainWindow.h"
 
 #include "desktop/records/ContactStatusStore.h"
@@ -18,9 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStatusBar>
 #include <QTableView>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -28,7 +27,6 @@ namespace {
 
 constexpr int kDefaultWidth = 1200;
 constexpr int kDefaultHeight = 680;
-constexpr int kSettingsNoteMs = 8000;
 
 QByteArray fromBase64Text(const QString &text)
 {
@@ -72,14 +70,11 @@ void MainWindow::ensureDataDir()
 
 void MainWindow::showSettingsNote(const QString &text)
 {
-    const auto show = [this, text] { statusBar()->showMessage(text, kSettingsNoteMs); };
-    // The constructor creates the bridge client last; until then the feeds' first fetches,
-    // queued for the next event-loop turn, would cover the note at once.
-    if (ksClient) {
-        show();
+    if (notesShown.contains(text))
         return;
-    }
-    QTimer::singleShot(0, this, [this, show] { QTimer::singleShot(0, this, show); });
+    notesShown.append(text);
+    noteBarLabel->setText(notesShown.join(QLatin1Char('\n')));
+    noteBar->show();
 }
 
 void MainWindow::loadSettings()
@@ -289,6 +284,38 @@ void MainWindow::saveSettings()
 {
     if (loadingSettings || tearingDown || settingsFileKept)
         return;
+    settingsSavePending = true;
+    scheduleSaves();
+}
+
+void MainWindow::scheduleSaves()
+{
+    if (savesScheduled)
+        return;
+    savesScheduled = true;
+    QMetaObject::invokeMethod(this, &MainWindow::writePendingSaves, Qt::QueuedConnection);
+}
+
+void MainWindow::writePendingSaves()
+{
+    savesScheduled = false;
+    if (contactStatusSavePending) {
+        ensureDataDir();
+        QString error;
+        // Left pending on failure: the marks stay in memory, and the next turn that saves or
+        // the close tries again.
+        contactStatusSavePending = !ContactStatusStore::save(
+            contactStatusFilePath(), contactStatus, stationModel->currentUtc(),
+            ContactStatusStore::Keep::CurrentOnly, &error);
+        if (contactStatusSavePending && !contactStatusWriteFailureShown) {
+            contactStatusWriteFailureShown = true;
+            showSettingsNote(
+                QStringLiteral("Cannot write contact marks %1").arg(contactStatusFilePath()));
+        }
+    }
+    if (!settingsSavePending || loadingSettings || tearingDown || settingsFileKept)
+        return;
+    settingsSavePending = false;
     ensureDataDir();
     QString error;
     if (SettingsFile::write(settingsFilePath(), currentSettings(), &error))

@@ -121,11 +121,10 @@ PreferencesDialog::PreferencesDialog(const Values &values, QWidget *parent)
     wsHostCombo->setCurrentIndex(values.wsHost == kAllInterfaces ? 1 : 0);
     wsForm->addRow(QStringLiteral("Interface:"), wsHostCombo);
     // The API has no login and drives the radio, so opening it to the network deserves a word.
-    wsExposureWarning = new QLabel(
-        QStringLiteral("Any machine on the network can then use the API, radio included."),
-        wsGroup);
+    // One short line, unwrapped, so that it fits the dialog at its minimum width.
+    wsExposureWarning =
+        new QLabel(QStringLiteral("Open to the whole network, radio included."), wsGroup);
     wsExposureWarning->setObjectName(QStringLiteral("wsExposureWarning"));
-    wsExposureWarning->setWordWrap(true);
     wsForm->addRow(wsExposureWarning);
     wsPortSpin = new QSpinBox(wsGroup);
     wsPortSpin->setRange(DesktopSettings::kMinApiPort, DesktopSettings::kMaxApiPort);
@@ -137,6 +136,7 @@ PreferencesDialog::PreferencesDialog(const Values &values, QWidget *parent)
     connect(wsEnabledCheck, &QCheckBox::toggled, wsPortSpin, &QWidget::setEnabled);
     connect(wsHostCombo, &QComboBox::currentIndexChanged, this,
             &PreferencesDialog::updateExposureWarning);
+    connect(wsEnabledCheck, &QCheckBox::toggled, this, &PreferencesDialog::updateExposureWarning);
     updateExposureWarning();
     form->addRow(wsGroup);
 
@@ -181,5 +181,7 @@ QStringList PreferencesDialog::watchListFromText(const QString &text)
 
 void PreferencesDialog::updateExposureWarning()
 {
-    wsExposureWarning->setVisible(wsHostCombo->currentData().toString() == kAllInterfaces);
+    // Only while the API is on: switched off, nothing listens anywhere.
+    wsExposureWarning->setVisible(wsEnabledCheck->isChecked()
+                                  && wsHostCombo->currentData().toString() == kAllInterfaces);
 }

@@ -96,7 +96,10 @@ RadioSetupDialog::RadioSetupDialog(const RigConfig &stored, const QStringList &r
         }
         portCombo->setCurrentIndex(portIndex);
     } else {
-        portCombo->setCurrentIndex(0);
+        // No port stored: the field starts empty, so that an untouched OK keeps the radio
+        // unconfigured instead of storing the first device found.
+        portCombo->setCurrentIndex(-1);
+        portCombo->setEditText(QString());
     }
     form->addRow(QStringLiteral("Port / Address:"), portCombo);
 

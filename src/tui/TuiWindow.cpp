@@ -30,6 +30,8 @@
 namespace {
 
 constexpr int kKeyEscape = 27;
+// Stored-data notes stand this long on the status line; fetch messages wait for them.
+constexpr int kNoteMs = 10000;
 
 // Colour pairs.
 constexpr short kPairDefault = 1;
@@ -481,6 +483,17 @@ void TuiWindow::showStatusMessage(const QString &text, int milliseconds)
     dirty = true;
 }
 
+void TuiWindow::showNote(const QString &text)
+{
+    showStatusMessage(text, kNoteMs);
+    noteExpiry = statusExpiry;
+}
+
+bool TuiWindow::noteShowing() const
+{
+    return noteExpiry.isValid() && QDateTime::currentDateTime() < noteExpiry;
+}
+
 void TuiWindow::printClipped(int row, int column, int width, const QString &text)
 {
     if (width <= 0)
@@ -520,11 +533,13 @@ void TuiWindow::handleKey(int key)
     case 'l':
         if (!visibleList.isEmpty()) {
             const int source = selectedSpot().source;
-            markSelected(SpotStatus::Contacted);
-            showStatusMessage(
-                QStringLiteral("Contact logged to ")
-                    + ContactLog::displayPath(source, QDateTime::currentDateTimeUtc().date()),
-                3000);
+            const bool logged = markSelected(SpotStatus::Contacted);
+            const QString file =
+                ContactLog::displayPath(source, QDateTime::currentDateTimeUtc().date());
+            if (logged)
+                showStatusMessage(QStringLiteral("Contact logged to ") + file, 3000);
+            else
+                showNote(QStringLiteral("Could not write contact log %1").arg(file));
         }
         break;
     case 'q':

@@ -87,11 +87,16 @@ private:
     void refetch();
     void rebuildVisibleList();
     StationSpot selectedSpot() const;
-    void markSelected(int status);
+    // False when the contact of a Contacted mark could not be logged; the mark is made.
+    bool markSelected(int status);
     void applyContactStatus();
     void loadContactStatus();
     void saveContactStatus();
-    void logContact(const StationSpot &spot);
+    bool logContact(const StationSpot &spot);
+    // A stored-data problem on the status line, where the fetch messages leave it standing
+    // for kNoteMs.
+    void showNote(const QString &text);
+    bool noteShowing() const;
     void tuneSelected();
 
     StationModel *model;
@@ -121,6 +126,8 @@ private:
     bool searchMode = false;
     QString statusMessage;
     QDateTime statusExpiry;
+    QDateTime noteExpiry;
+    bool contactStatusWriteFailureShown = false;
     int pendingFetches = 0;
     QDateTime lastFetch;
     bool dirty = true;

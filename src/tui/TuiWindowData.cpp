@@ -49,13 +49,15 @@ void TuiWindow::onSpotsReady(QList<StationSpot> spots)
 void TuiWindow::onFetchError(QString error)
 {
     pendingFetches = std::max(pendingFetches - 1, 0);
-    showStatusMessage(QStringLiteral("Fetch error: ") + error, 8000);
+    if (!noteShowing())
+        showStatusMessage(QStringLiteral("Fetch error: ") + error, 8000);
 }
 
 void TuiWindow::onFetchStarted()
 {
     pendingFetches += 1;
-    showStatusMessage(QStringLiteral("Fetching spots…"), 3000);
+    if (!noteShowing())
+        showStatusMessage(QStringLiteral("Fetching spots…"), 3000);
 }
 
 void TuiWindow::applyContactStatus()
@@ -126,19 +128,19 @@ StationSpot TuiWindow::selectedSpot() const
     return visibleList.at(selectedIndex);
 }
 
-void TuiWindow::markSelected(int status)
+bool TuiWindow::markSelected(int status)
 {
     if (visibleList.isEmpty())
-        return;
+        return true;
     const StationSpot spot = selectedSpot();
     ContactStatusStore::markStation(*model, contactStatus, spot, status,
                                     QDateTime::currentDateTimeUtc(),
                                     ContactStatusStore::Group::Ignore);
     saveContactStatus();
-    if (status == SpotStatus::Contacted)
-        logContact(spot);
+    const bool logged = status != SpotStatus::Contacted || logContact(spot);
     rebuildVisibleList();
     dirty = true;
+    return logged;
 }
 
 void TuiWindow::loadContactStatus()
@@ -150,17 +152,22 @@ void TuiWindow::saveContactStatus()
 {
     // Every entry held, however old: the age rule applies when the file is read again. A
     // plain file in the data folder's place is left alone, and the save then fails.
-    if (!QDir().mkpath(dataDir()))
-        return;
-    ContactStatusStore::save(contactStatusPath(), contactStatus, QDateTime::currentDateTimeUtc(),
-                             ContactStatusStore::Keep::Everything);
+    const bool saved = QDir().mkpath(dataDir())
+        && ContactStatusStore::save(contactStatusPath(), contactStatus,
+                                    QDateTime::currentDateTimeUtc(),
+                                    ContactStatusStore::Keep::Everything);
+    // Said once a run; the marks stay in memory and every later mark tries again.
+    if (!saved && !contactStatusWriteFailureShown) {
+        contactStatusWriteFailureShown = true;
+        showNote(QStringLiteral("Cannot write contact marks ~/.varnel/contact-status.json"));
+    }
 }
 
-void TuiWindow::logContact(const StationSpot &spot)
+bool TuiWindow::logContact(const StationSpot &spot)
 {
     if (!QDir().mkpath(dataDir()))
-        return;
+        return false;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    ContactLog::append(ContactLog::filePath(spot.source, now.date()),
-                       ContactLog::terminalRecord(spot, myCallsign, now));
+    return ContactLog::append(ContactLog::filePath(spot.source, now.date()),
+                              ContactLog::terminalRecord(spot, myCallsign, now));
 }

@@ -201,10 +201,26 @@ void TestDialogs::preferencesLiveToggles()
     QTest::mouseClick(dialog.locationCheck, Qt::LeftButton);
     QVERIFY(!dialog.latitudeSpin->isEnabled());
 
-    // The network warning follows the interface chosen.
+    // The network warning shows only while the API is on and all interfaces are chosen, on
+    // one line that fits the dialog at its minimum width.
     QVERIFY(!dialog.wsExposureWarning->isVisible());
     dialog.wsHostCombo->setCurrentIndex(1);
     QVERIFY(dialog.wsExposureWarning->isVisible());
+    QTest::mouseClick(dialog.wsEnabledCheck, Qt::LeftButton);
+    QVERIFY(!dialog.wsExposureWarning->isVisible());
+    QTest::mouseClick(dialog.wsEnabledCheck, Qt::LeftButton);
+    QVERIFY(dialog.wsExposureWarning->isVisible());
+    // Unwrapped, it would widen the dialog if it were too long for one line.
+    QVERIFY(!dialog.wsExposureWarning->wordWrap());
+    const auto minimumWidth = [&dialog] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        dialog.layout()->activate();
+        return dialog.minimumSizeHint().width();
+    };
+    const int widthWithWarning = minimumWidth();
+    dialog.wsExposureWarning->hide();
+    QCOMPARE(minimumWidth(), widthWithWarning);
+    dialog.wsExposureWarning->show();
     dialog.wsHostCombo->setCurrentIndex(0);
     QVERIFY(!dialog.wsExposureWarning->isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -271,7 +287,7 @@ void TestDialogs::preferencesInterface()
     values.wsHost = stored;
     PreferencesDialog dialog(values);
     QCOMPARE(dialog.wsHostCombo->currentIndex(), shownIndex);
-    QCOMPARE(dialog.wsExposureWarning->isHidden(), shownIndex == 0);
+    QCOMPARE(dialog.wsExposureWarning->isHidden(), shownIndex == 0 || !values.wsEnabled);
     QCOMPARE(dialog.values().wsHost, handedBack);
 }
 
@@ -356,8 +372,15 @@ void TestDialogs::dxClusterAddAndRemove()
                             + QLatin1String(kDefaultDxClusterHost) + QStringLiteral(":23");
     QVERIFY(noteFound);
 
-    // Remove with no current row does nothing.
-    dialog.clusterList->setCurrentRow(-1);
+    // It opens with no current row, and Remove does nothing until a row is chosen, also
+    // once the list has the focus (which makes its first row current without choosing it).
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QCOMPARE(dialog.clusterList->currentRow(), -1);
+    QTest::mouseClick(dialog.removeButton, Qt::LeftButton);
+    QCOMPARE(dialog.clusterList->count(), 2);
+    dialog.clusterList->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(dialog.clusterList->hasFocus());
     QTest::mouseClick(dialog.removeButton, Qt::LeftButton);
     QCOMPARE(dialog.clusterList->count(), 2);
 
@@ -513,7 +536,11 @@ void TestDialogs::radioSetupSelections_data()
     // "1 —" must not match "1035 — …" nor "10 — …".
     QTest::newRow("model 1 is the first of its number")
         << 1 << QString() << 9600 << QStringList() << QStringLiteral("1 — Hamlib Dummy")
-        << network << QStringLiteral("localhost:4532") << QStringLiteral("9600");
+        << network << QString() << QStringLiteral("9600");
+    // No stored port leaves the field empty, whatever devices were found.
+    QTest::newRow("no port stored") << 1 << QString() << 9600 << usb
+                                    << QStringLiteral("1 — Hamlib Dummy") << usb + network
+                                    << QString() << QStringLiteral("9600");
     QTest::newRow("network port found") << 2 << QStringLiteral("localhost:4533") << 1200
                                         << QStringList() << QStringLiteral("2 — Hamlib NET rigctl")
                                         << network << QStringLiteral("localhost:4533")
@@ -595,11 +622,8 @@ void TestDialogs::radioSetupUntouchedOkKeepsStored()
     clickOk(dialog);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     const RigConfig config = dialog.rigConfigFromForm();
-    // An empty stored port shows the first item, which OK then stores.
-    RigConfig expected = stored;
-    if (expected.port.isEmpty())
-        expected.port = QStringLiteral("/dev/ttyUSB0");
-    QVERIFY2(sameConfig(config, expected), qPrintable(describe(config)));
+    // Every stored value comes back, an empty port included.
+    QVERIFY2(sameConfig(config, stored), qPrintable(describe(config)));
 }
 
 void TestDialogs::radioSetupFormEdits()
@@ -645,6 +669,22 @@ void TestDialogs::radioSetupFormEdits()
                           QStringLiteral("RTS (serial hardware line)")}));
     QCOMPARE(itemTexts(dialog.baudCombo).join(QLatin1Char(' ')),
              QStringLiteral("1200 2400 4800 9600 14400 19200 38400 57600 115200"));
+    // What is stored is the item data, so each list's values are read, not its texts.
+    const auto itemValues = [](const QComboBox *combo) {
+        QList<int> values;
+        for (int i = 0; i < combo->count(); ++i)
+            values.append(combo->itemData(i).toInt());
+        return values;
+    };
+    QCOMPARE(itemValues(dialog.pttCombo), QList<int>({0, 1, 2, 3}));
+    QCOMPARE(itemValues(dialog.dtrCombo), QList<int>({0, 1, 2}));
+    QCOMPARE(itemValues(dialog.rtsCombo), QList<int>({0, 1, 2}));
+    QCOMPARE(itemValues(dialog.parityCombo), QList<int>({0, 1, 2}));
+    QCOMPARE(itemValues(dialog.handshakeCombo), QList<int>({0, 1, 2}));
+    QCOMPARE(itemValues(dialog.dataBitsCombo), QList<int>({7, 8}));
+    QCOMPARE(itemValues(dialog.stopBitsCombo), QList<int>({1, 2}));
+    QCOMPARE(itemValues(dialog.baudCombo),
+             QList<int>({1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200}));
 
     // A rig entry whose text does not start with a number gives model 1.
     dialog.rigCombo->addItem(QStringLiteral("Something else"));

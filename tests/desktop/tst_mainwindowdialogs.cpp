@@ -71,18 +71,14 @@ void replaceText(QLineEdit *edit, const QString &text)
     QTest::keyClicks(edit, text);
 }
 
-QJsonObject settingsFile()
-{
-    QFile file(DataFiles::dataFilePath(QStringLiteral("settings.json")));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-
 QByteArray settingsBytes()
 {
-    QFile file(DataFiles::dataFilePath(QStringLiteral("settings.json")));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return readFileBytes(DataFiles::dataFilePath(QStringLiteral("settings.json")));
+}
+
+QJsonObject settingsFile()
+{
+    return QJsonDocument::fromJson(settingsBytes()).object();
 }
 
 int pollSeconds(SpotFetcher *fetcher)

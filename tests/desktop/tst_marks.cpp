@@ -10,6 +10,7 @@
 #include "model/StationModel.h"
 #include "radio/HamlibController.h"
 #include "sources/UpdateChecker.h"
+#include "support/FileLimits.h"
 #include "support/OfflineNetwork.h"
 #include "support/TestData.h"
 
@@ -87,6 +88,8 @@ private slots:
     void restartReappliesMarks();
     void contactLogFiles();
     void contactLogFailure();
+    void marksOnFullDisk_data();
+    void marksOnFullDisk();
     void logSpot();
     void refreshAfterMarkNeverCyclesTuner();
     void movementKeys_data();
@@ -102,7 +105,8 @@ private:
     QString key(const char *name) const { return spot(name).key(); }
     int status(const char *name) const { return window->findSpotByKey(key(name)).status; }
     QString statuses() const;
-    void select(const char *name);
+    // Makes the row current and selected, with the current cell in that column.
+    void select(const char *name, int column = 0);
     void pressInTable(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     int selectedRow() const;
     QString message() const { return window->statusBar()->currentMessage(); }
@@ -192,11 +196,11 @@ QString TestMarks::statuses() const
     return out.join(QLatin1Char(' '));
 }
 
-void TestMarks::select(const char *name)
+void TestMarks::select(const char *name, int column)
 {
     const QString wanted = key(name);
     for (int row = 0; row < window->spotProxy->rowCount(); ++row) {
-        const QModelIndex index = window->spotProxy->index(row, 0);
+        const QModelIndex index = window->spotProxy->index(row, column);
         if (window->stationModel->spotAt(window->spotProxy->mapToSource(index).row()).key()
             == wanted) {
             window->spotTable->selectionModel()->setCurrentIndex(
@@ -283,27 +287,38 @@ void TestMarks::marksFromKeys_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QStringList>("marked");
     QTest::addColumn<int>("logged");
+    QTest::addColumn<int>("column");
 
     const QStringList group{"A", "B", "D", "F"};
     QTest::newRow("H: callsign within 1 kHz and the group")
-        << QByteArray("A") << int(Qt::Key_H) << 0 << "A1 B1 C0 D1 F1 X0 E0" << group << 0;
+        << QByteArray("A") << int(Qt::Key_H) << 0 << "A1 B1 C0 D1 F1 X0 E0" << group << 0 << 0;
     QTest::newRow("U on the co-activator marks the whole group")
-        << QByteArray("D") << int(Qt::Key_U) << 0 << "A3 B3 C0 D3 F3 X0 E0" << group << 0;
+        << QByteArray("D") << int(Qt::Key_U) << 0 << "A3 B3 C0 D3 F3 X0 E0" << group << 0 << 0;
     QTest::newRow("Q is U") << QByteArray("D") << int(Qt::Key_Q) << 0 << "A3 B3 C0 D3 F3 X0 E0"
-                            << group << 0;
+                            << group << 0 << 0;
     QTest::newRow("Shift+H") << QByteArray("A") << int(Qt::Key_H) << int(Qt::ShiftModifier)
-                             << "A1 B1 C0 D1 F1 X0 E0" << group << 0;
+                             << "A1 B1 C0 D1 F1 X0 E0" << group << 0 << 0;
     QTest::newRow("L: callsign within 1 kHz, not the group")
         << QByteArray("A") << int(Qt::Key_L) << 0 << "A2 B2 C0 D0 F0 X0 E0"
-        << QStringList{"A", "B"} << 1;
+        << QStringList{"A", "B"} << 1 << 0;
     QTest::newRow("Shift+L logs like L")
         << QByteArray("A") << int(Qt::Key_L) << int(Qt::ShiftModifier) << "A2 B2 C0 D0 F0 X0 E0"
-        << QStringList{"A", "B"} << 1;
+        << QStringList{"A", "B"} << 1 << 0;
     QTest::newRow("H on a spot without a group")
         << QByteArray("C") << int(Qt::Key_H) << 0 << "A0 B1 C1 D0 F1 X0 E0"
-        << QStringList{"B", "C", "F"} << 0;
+        << QStringList{"B", "C", "F"} << 0 << 0;
     QTest::newRow("L on a DX spot") << QByteArray("E") << int(Qt::Key_L) << 0
-                                    << "A0 B0 C0 D0 F0 X0 E2" << QStringList{"E"} << 1;
+                                    << "A0 B0 C0 D0 F0 X0 E2" << QStringList{"E"} << 1 << 0;
+    // The letters act the same whichever cell of the row is current.
+    QTest::newRow("H with the reference cell current")
+        << QByteArray("A") << int(Qt::Key_H) << 0 << "A1 B1 C0 D1 F1 X0 E0" << group << 0
+        << int(StationModel::ColReference);
+    QTest::newRow("U with the last cell current")
+        << QByteArray("D") << int(Qt::Key_U) << 0 << "A3 B3 C0 D3 F3 X0 E0" << group << 0
+        << int(StationModel::kColumnCount - 1);
+    QTest::newRow("L with the frequency cell current")
+        << QByteArray("E") << int(Qt::Key_L) << 0 << "A0 B0 C0 D0 F0 X0 E2" << QStringList{"E"}
+        << 1 << int(StationModel::ColFrequency);
 }
 
 void TestMarks::marksFromKeys()
@@ -314,10 +329,11 @@ void TestMarks::marksFromKeys()
     QFETCH(QString, expected);
     QFETCH(QStringList, marked);
     QFETCH(int, logged);
+    QFETCH(int, column);
 
     window->spotProxy->setStatusFilter(StatusFilterMode::All);
     feedRows();
-    select(selected.constData());
+    select(selected.constData(), column);
     window->statusBar()->clearMessage();
 
     pressInTable(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -557,6 +573,54 @@ void TestMarks::contactLogFailure()
     QVERIFY(QFileInfo(path).isDir());
 }
 
+void TestMarks::marksOnFullDisk_data()
+{
+    QTest::addColumn<bool>("freedBeforeClose");
+    QTest::newRow("still full at the close") << false;
+    QTest::newRow("freed before the close") << true;
+}
+
+// A full disk (a file size limit fails writes just as it would) keeps the earlier file byte
+// for byte, says so once, and the close stores the marks once there is room again.
+void TestMarks::marksOnFullDisk()
+{
+    QFETCH(bool, freedBeforeClose);
+    window->spotProxy->setStatusFilter(StatusFilterMode::All);
+    feedRows();
+    select("C");
+    pressInTable(Qt::Key_H);
+    const QString path = ContactStatusStore::filePath();
+    const QByteArray before = readFileBytes(path);
+    const QStringList markedFirst = fileKeys();
+    QVERIFY(markedFirst.contains(key("C")));
+    const QString note = QStringLiteral("Cannot write contact marks %1").arg(path);
+    {
+        const FileSizeLimit full{0};
+        QVERIFY(full.isActive());
+        select("E");
+        pressInTable(Qt::Key_H);
+        QCOMPARE(readFileBytes(path), before);
+        select("X");
+        pressInTable(Qt::Key_U);
+        QCOMPARE(readFileBytes(path), before);
+        // The marks are made all the same.
+        QCOMPARE(status("E"), int(SpotStatus::Heard));
+        QCOMPARE(status("X"), int(SpotStatus::NotHeard));
+        QVERIFY(!window->noteBar->isHidden());
+        QCOMPARE(window->noteBarLabel->text().split(QLatin1Char('\n')).count(note), 1);
+        if (!freedBeforeClose) {
+            QVERIFY(window->close());
+            QCOMPARE(readFileBytes(path), before);
+        }
+    }
+    if (freedBeforeClose)
+        QVERIFY(window->close());
+    QStringList all = window->contactStatus.keys();
+    all.sort();
+    QVERIFY(all.contains(key("E")) && all.contains(key("X")));
+    QCOMPARE(fileKeys(), freedBeforeClose ? all : markedFirst);
+}
+
 void TestMarks::logSpot()
 {
     window->spotProxy->setStatusFilter(StatusFilterMode::All);
@@ -703,9 +767,15 @@ void TestMarks::searchFieldKeepsLetters()
     QTRY_VERIFY(window->searchEdit->hasFocus());
     QTest::keyClicks(window->searchEdit, QStringLiteral("hulqtjk"));
     QCOMPARE(window->searchEdit->text(), QStringLiteral("hulqtjk"));
+    // Ctrl+L is no letter for the field, and still logs nothing.
+    QTest::keyClick(window->searchEdit, Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(window->searchEdit->text(), QStringLiteral("hulqtjk"));
     QCOMPARE(statuses(), QStringLiteral("A0 B0 C0 D0 F0 X0 E0"));
     QVERIFY(window->contactStatus.isEmpty());
     QVERIFY(!QFile::exists(ContactStatusStore::filePath()));
+    QVERIFY(QDir(DataFiles::dataDirPath())
+                .entryList({QStringLiteral("contacts-*")}, QDir::Files)
+                .isEmpty());
 }
 
 void TestMarks::tuneKey()

@@ -152,12 +152,20 @@ void TestWindowDxClusters::twoClustersAndTheOverallLinkState()
 
     // Unticking closes both; the toolbar holds while one is still up, and the message shows
     // once, after the last.
+    // The status bar sends no signal for a text it shows again, so the message itself is
+    // read when the first link has closed.
     QStringList toolbarAfterFirstClose;
-    connect(window->dxFetchers.at(0), &DxClusterFetcher::connectionChanged, this,
-            [&] { toolbarAfterFirstClose.append(window->toolbarDxStatus->text()); });
+    QStringList messageAfterFirstClose;
+    connect(window->dxFetchers.at(0), &DxClusterFetcher::connectionChanged, this, [&] {
+        toolbarAfterFirstClose.append(window->toolbarDxStatus->text());
+        messageAfterFirstClose.append(window->statusBar()->currentMessage());
+    });
+    window->statusBar()->clearMessage();
     messages->clear();
     clickDx();
     QCOMPARE(toolbarAfterFirstClose, QStringList{"DX: Connected"});
+    QCOMPARE(messageAfterFirstClose, QStringList{QString()});
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("DX cluster disconnected."));
     QCOMPARE(window->toolbarDxStatus->text(), QStringLiteral("DX: Disconnected"));
     QCOMPARE(texts(), QStringList{"DX cluster disconnected."});
     for (DxClusterFetcher *fetcher : std::as_const(window->dxFetchers)) {

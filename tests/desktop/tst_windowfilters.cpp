@@ -82,6 +82,7 @@ private slots:
     void statusCombo();
     void bandButtons_data();
     void bandButtons();
+    void retickingBandShowsSpotsInNoBand();
     void searchTextTrimmedAndNotSaved();
     void programsDialog_data();
     void programsDialog();
@@ -331,6 +332,26 @@ void TestWindowFilters::bandButtons()
     for (const QJsonValue &name : savedSettings().value("disabledBands").toArray())
         stored.append(name.toString());
     QCOMPARE(stored, saved);
+}
+
+// One band off brings the band test in, which hides the spot in no band; ticked again, every
+// band is on, the test goes, and that spot is back.
+void TestWindowFilters::retickingBandShowsSpotsInNoBand()
+{
+    start();
+    window->onSpotsReady({makeSpot(SpotSource::POTA, "K1B20", "US-0001", 14250),
+                          makeSpot(SpotSource::POTA, "K1NONE", "US-0004", 5000)});
+    QPushButton *band20 = nullptr;
+    for (QPushButton *button : std::as_const(window->bandButtons)) {
+        if (button->text() == QLatin1String("20m"))
+            band20 = button;
+    }
+    QVERIFY(band20);
+    QTest::mouseClick(band20, Qt::LeftButton);
+    QCOMPARE(shown(), QStringList());
+    QTest::mouseClick(band20, Qt::LeftButton);
+    QCOMPARE(shown(), QStringList({"K1B20", "K1NONE"}));
+    QCOMPARE(savedSettings().value("disabledBands").toArray(), QJsonArray());
 }
 
 void TestWindowFilters::searchTextTrimmedAndNotSaved()

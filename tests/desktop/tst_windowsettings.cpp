@@ -16,6 +16,7 @@
 #include "sources/GmaSpotFetcher.h"
 #include "sources/SotaSpotFetcher.h"
 #include "sources/WwffSpotFetcher.h"
+#include "support/FileLimits.h"
 #include "support/ModalDialogs.h"
 #include "support/OfflineNetwork.h"
 #include "support/TestData.h"
@@ -157,6 +158,7 @@ private slots:
     void legacyClusterRewrittenAndUnknownKeysDropped();
     void unusableFileMovedAside_data();
     void unusableFileMovedAside();
+    void unusableFileThatCannotBeMovedIsNeverWritten();
     void plainFileInPlaceOfDataFolder();
     void saveDuringLoadWritesNothing();
     void closeAlwaysWrites();
@@ -622,17 +624,49 @@ void TestWindowSettings::unusableFileMovedAside()
     QCOMPARE(readFileBytes(settingsPath()), SettingsFile::toBytes(window->currentSettings()));
     QCOMPARE(window->dxClusters, QList<DxClusterEntry>{DxClusterEntry::defaultEntry()});
 
+    // On the note bar, where the first fetches' status-bar messages leave it readable.
     const QStringList texts = messagesAfterStart();
-    const auto note = std::find_if(texts.cbegin(), texts.cend(), [&](const QString &text) {
-        return text.startsWith(QStringLiteral("Settings file was unusable ("))
-               && text.endsWith(QStringLiteral(") — kept as ") + movedTo
-                                + QStringLiteral(", defaults in use"));
-    });
-    QVERIFY2(note != texts.cend(), qPrintable(texts.join(QLatin1Char('\n'))));
-    // Shown after the first fetches announced themselves, not under them.
-    const qsizetype fetchStart = texts.indexOf(QStringLiteral("Consulting the celestial registry…"));
-    QVERIFY(fetchStart >= 0);
-    QVERIFY(note - texts.cbegin() > fetchStart);
+    QVERIFY(texts.contains(QStringLiteral("Consulting the celestial registry…")));
+    QVERIFY(!window->noteBar->isHidden());
+    const QString note = window->noteBarLabel->text();
+    QVERIFY2(note.startsWith(QStringLiteral("Settings file was unusable ("))
+                 && note.endsWith(QStringLiteral(") — kept as ") + movedTo
+                                  + QStringLiteral(", defaults in use")),
+             qPrintable(note));
+    QCOMPARE(window->noteBarLabel->textFormat(), Qt::PlainText);
+}
+
+// The rename aside fails while the window starts (a folder this user may not change; root
+// too, without its file capabilities). The folder is writable again afterwards, so only the
+// window's own rule keeps every later save off the operator's bytes.
+void TestWindowSettings::unusableFileThatCannotBeMovedIsNeverWritten()
+{
+    const QByteArray bytes("{\n    \"callsign\": \"G4A");
+    writeSettings(bytes);
+    const QString folder = DataFiles::dataDirPath();
+    const auto writable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    {
+        const WithoutFileCapabilities asUser;
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        start();
+        QVERIFY(QFile::setPermissions(folder, writable));
+    }
+    QVERIFY(!window->noteBar->isHidden());
+    const QString note = window->noteBarLabel->text();
+    QVERIFY2(note.startsWith(QStringLiteral("Settings file %1 is unusable (").arg(settingsPath()))
+                 && note.endsWith(QStringLiteral(") — settings will not be saved this run")),
+             qPrintable(note));
+
+    window->autoAtuCheck->setChecked(true);
+    window->saveSettings();
+    QCOMPARE(readFileBytes(settingsPath()), bytes);
+    window->show();
+    QVERIFY(window->close());
+    window.reset();
+    QCOMPARE(readFileBytes(settingsPath()), bytes);
+    QCOMPARE(QDir(folder).entryList({QStringLiteral("settings.json*")},
+                                    QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("settings.json")});
 }
 
 void TestWindowSettings::plainFileInPlaceOfDataFolder()
@@ -656,8 +690,11 @@ void TestWindowSettings::saveDuringLoadWritesNothing()
     // The Auto ATU box and the filter handlers save through the same door.
     window->autoAtuCheck->setChecked(true);
     QVERIFY(!QFileInfo::exists(settingsPath()));
+    finishEventLoopTurn();
+    QVERIFY(!QFileInfo::exists(settingsPath()));
     window->loadingSettings = false;
     window->saveSettings();
+    finishEventLoopTurn();
     QVERIFY(QFileInfo::exists(settingsPath()));
 }
 
@@ -674,15 +711,23 @@ void TestWindowSettings::failedWriteSaidOnce()
 {
     start();
     messagesAfterStart();
-    messages->clear();
     // A folder with something in it where the file belongs: the rename onto it fails.
     QVERIFY(QFile::remove(settingsPath()));
     QVERIFY(QDir().mkpath(settingsPath() + QStringLiteral("/inside")));
     window->saveSettings();
+    finishEventLoopTurn();
     window->saveSettings();
+    finishEventLoopTurn();
     const QString text = QStringLiteral("Cannot write settings file %1").arg(settingsPath());
-    QCOMPARE(window->statusBar()->currentMessage(), text);
-    QCOMPARE(messagesAfterStart().count(text), 1);
+    QVERIFY(!window->noteBar->isHidden());
+    QCOMPARE(window->noteBarLabel->text(), text);
+    // Dismissed, it does not come back for the next failure of the run.
+    QTest::mouseClick(window->noteBar->findChild<QPushButton *>(QStringLiteral("noteBarDismiss")),
+                      Qt::LeftButton);
+    QVERIFY(window->noteBar->isHidden());
+    window->saveSettings();
+    finishEventLoopTurn();
+    QVERIFY(window->noteBar->isHidden());
     QVERIFY(QFileInfo(settingsPath() + QStringLiteral("/inside")).isDir());
 }
 

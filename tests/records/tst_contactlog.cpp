@@ -3,6 +3,7 @@
 #include "desktop/records/ContactLog.h"
 
 #include "model/StationSpot.h"
+#include "support/FileLimits.h"
 
 #include <QDir>
 #include <QFile>
@@ -152,6 +153,24 @@ void TestContactLog::failedAppendIsReported()
     QVERIFY(!ContactLog::append(blocked, QJsonObject{{"a", 1}}, &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(QFileInfo(blocked).isDir());
+
+    // Opened, but the write fails: a full device, and a file size limit that stops the line
+    // part way. What was in the file stays as it was.
+    error.clear();
+    QVERIFY(!ContactLog::append(QStringLiteral("/dev/full"), QJsonObject{{"a", 1}}, &error));
+    QVERIFY(!error.isEmpty());
+
+    const QString limited = m_dir.filePath(QStringLiteral("limited.jsonl"));
+    QVERIFY(ContactLog::append(limited, QJsonObject{{"a", 1}}));
+    const QByteArray before = readFile(limited);
+    {
+        const FileSizeLimit limit{rlim_t(before.size())};
+        QVERIFY(limit.isActive());
+        error.clear();
+        QVERIFY(!ContactLog::append(limited, QJsonObject{{"a", 2}}, &error));
+        QVERIFY(!error.isEmpty());
+    }
+    QCOMPARE(readFile(limited), before);
 }
 
 QTEST_GUILESS_MAIN(TestContactLog)

@@ -3,6 +3,8 @@
 // whatever stands where the data folder belongs is moved aside, never deleted.
 #include "desktop/records/DataFiles.h"
 
+#include "support/FileLimits.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +12,16 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+} // namespace
 
 class TestDataFiles : public QObject
 {
@@ -36,22 +48,51 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.json")});
     }
 
+    // Every way a write can fail keeps the earlier file whole and says why: a folder that
+    // cannot be written, a write that stops short (a file size limit fails it with EFBIG just
+    // as a full disk does with ENOSPC) and one that writes nothing at all.
+    void failureKeepsEarlierFile_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("limitBytes");
+        QTest::addColumn<int>("newSize");
+        QTest::newRow("read-only folder") << QStringLiteral("folder") << 0 << 4;
+        QTest::newRow("stops at the first byte") << QStringLiteral("limit") << 0 << 4;
+        QTest::newRow("stops after some bytes") << QStringLiteral("limit") << 1024 << 8000;
+        QTest::newRow("stops after many bytes") << QStringLiteral("limit") << 65536 << 200000;
+    }
+
     void failureKeepsEarlierFile()
     {
+        QFETCH(QString, fault);
+        QFETCH(int, limitBytes);
+        QFETCH(int, newSize);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("a.json"));
-        QVERIFY(DataFiles::writeFileAtomically(path, "old\n"));
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+        const QByteArray old(1562, 'o');
+        QVERIFY(DataFiles::writeFileAtomically(path, old));
+
         QString error;
-        const bool written = DataFiles::writeFileAtomically(path, "new\n", &error);
-        QFile::setPermissions(dir.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        if (written)
-            QSKIP("the folder stays writable for this user (root)");
+        bool written = true;
+        if (fault == QLatin1String("folder")) {
+            const WithoutFileCapabilities asUser;
+            QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+            written = DataFiles::writeFileAtomically(path, QByteArray(newSize, 'n'), &error);
+            QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner
+                                                          | QFile::ExeOwner));
+        } else {
+            const FileSizeLimit limit{rlim_t(limitBytes)};
+            QVERIFY(limit.isActive());
+            written = DataFiles::writeFileAtomically(path, QByteArray(newSize, 'n'), &error);
+        }
+        QVERIFY(!written);
         QVERIFY(!error.isEmpty());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("old\n"));
+        QCOMPARE(readAll(path), old);
+        // The temporary file went with the failure.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.json")});
+        // Once the fault is gone the same write succeeds.
+        QVERIFY(DataFiles::writeFileAtomically(path, QByteArray(newSize, 'n')));
+        QCOMPARE(readAll(path), QByteArray(newSize, 'n'));
     }
 
     void missingFolderFails()

@@ -6,7 +6,9 @@
 #include "desktop/records/SettingsFile.h"
 #include "model/StationSpot.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -27,9 +29,17 @@ inline StationSpot makeSpot(int source, const QString &callsign, const QString &
     return spot;
 }
 
-// Empty when the file cannot be read.
+// The window makes the saves that clicks and commands ask for once the event loop turns. This
+// delivers the queued calls of the turn, so a test reads what any reader after it would.
+inline void finishEventLoopTurn()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+// Empty when the file cannot be read. Read as after the current event-loop turn.
 inline QByteArray readFileBytes(const QString &path)
 {
+    finishEventLoopTurn();
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }

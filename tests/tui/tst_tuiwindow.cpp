@@ -336,6 +336,7 @@ private slots:
     void keysOnAnEmptyList();
     void markKeys();
     void contactLogRecord();
+    void blockedFilesAreSaid();
     void tuneKeyOnlyTellsTheRadioIsMissing();
     void refreshKeyFetchesPotaAndSotaAlways();
     void withoutSettingsEveryFeedPolls();
@@ -683,6 +684,49 @@ void TestTuiWindow::contactLogRecord()
     QVERIFY(run.tmux->waitForText(QStringLiteral("contacts-sota-") + date));
     QCOMPARE(run.readFile(QStringLiteral("contacts-sota-") + date + ".jsonl").count('\n'), 1);
     QCOMPARE(run.readFile(QStringLiteral("contacts-pota-") + date + ".jsonl").count('\n'), 1);
+}
+
+// Folders with something in them where the marks file and the day's log belong refuse even
+// root. The marks are made all the same, each failure is said, and the fetches that follow
+// leave the note standing.
+void TestTuiWindow::blockedFilesAreSaid()
+{
+    TuiRun run;
+    // The start's fetches fail at once, so none is in flight when the refresh comes.
+    run.proxy.setRefusing(true);
+    const QString date = todayUtc();
+    const QString log = QStringLiteral("contacts-pota-") + date + QStringLiteral(".jsonl");
+    for (const QString &name : {QStringLiteral("contact-status.json"), log})
+        QVERIFY(QDir().mkpath(run.dataPath(name) + QStringLiteral("/inside")));
+    run.setBatches(QJsonObject{
+        {QStringLiteral("pota"), QJsonArray{spotJson("K1ABC", "US-0001", 14250.5, 60),
+                                            spotJson("K2DEF", "US-0002", 14260, 60)}}});
+    QVERIFY(run.start(240, 24));
+    QVERIFY(run.waitForSpots(2));
+
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("h")}));
+    QVERIFY(run.tmux->waitForText(
+        QStringLiteral(" Cannot write contact marks ~/.varnel/contact-status.json")));
+
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("l")}));
+    QVERIFY(run.tmux->waitForText(QStringLiteral(" Could not write contact log ~/.varnel/") + log));
+    // Marked Contacted all the same: the station leaves the list.
+    QVERIFY(run.waitForSpots(1));
+    QVERIFY(!run.tmux->screen().join(QLatin1Char('\n')).contains(QStringLiteral("Contact logged")));
+
+    // A refresh's fetches start (the proxy holds them unanswered); their message does not
+    // replace the note.
+    run.proxy.setRefusing(false);
+    const int potaBefore = run.proxy.count("api.pota.app");
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("r")}));
+    QVERIFY(QTest::qWaitFor([&] { return run.proxy.count("api.pota.app") > potaBefore; }, 15000));
+    QVERIFY2(run.tmux->waitForScreen([](const QStringList &screen) {
+        return screen.at(0).contains(QStringLiteral("[fetching…]"))
+            && screen.last().contains(QStringLiteral("Could not write contact log"));
+    }), qPrintable(run.tmux->lastScreenText()));
+    QVERIFY(!run.tmux->screen().last().contains(QStringLiteral("Fetching spots")));
+    QVERIFY(QFileInfo(run.dataPath(log) + QStringLiteral("/inside")).isDir());
+    QVERIFY(QFileInfo(run.dataPath(QStringLiteral("contact-status.json"))).isDir());
 }
 
 void TestTuiWindow::tuneKeyOnlyTellsTheRadioIsMissing()

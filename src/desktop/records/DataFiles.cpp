@@ -57,15 +57,20 @@ QString moveAside(const QString &path, const QString &tag, const QDateTime &nowU
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
+    // Unbuffered, so that every write reaches the system at once and its failure shows here.
+    // Buffered, Qt 6.4's QSaveFile holds the bytes until commit(), and when the write fails
+    // there (a full disk, a file size limit) it still renames the short temporary file over
+    // the target and reports success.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (error)
             *error = file.errorString();
         return false;
     }
     if (file.write(bytes) != bytes.size()) {
         if (error)
-            *error = file.errorString();
+            *error = file.errorString().isEmpty() ? QStringLiteral("%1: short write").arg(path)
+                                                  : file.errorString();
         file.cancelWriting();
         return false;
     }
