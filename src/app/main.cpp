@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
+#include "app/TerminationSignalWatcher.h"
 #include "desktop/MainWindow.h"
-#include "desktop/TerminationSignalWatcher.h"
 #include "radio/HamlibSetup.h"
 #include "tui/TuiWindow.h"
 

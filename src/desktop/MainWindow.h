@@ -98,20 +98,20 @@ public:
     // Radio requests from outside the radio strip. Those that a linked bridge takes go to the
     // companion program while it is linked and to the hamlib controller otherwise; the mode,
     // connect and disconnect requests always go to the controller. None waits for a result.
-    void connectRadio();
-    void disconnectRadio();
-    void setRadioFrequency(double khz);
+    void connectRadio() override;
+    void disconnectRadio() override;
+    void setRadioFrequency(double khz) override;
     // Re-tunes to the last known frequency in the new mode.
-    void setRadioMode(const QString &mode);
-    void setRadioVolume(int percent);
-    void setRadioPower(int percent);
-    void setRadioMute(bool muted);
-    void setRadioFilter(int filter);
-    void setKeySpeed(int wpm);
+    void setRadioMode(const QString &mode) override;
+    void setRadioVolume(int percent) override;
+    void setRadioPower(int percent) override;
+    void setRadioMute(bool muted) override;
+    void setRadioFilter(int filter) override;
+    void setKeySpeed(int wpm) override;
     // One antenna-tuner cycle.
-    void startTune();
+    void startTune() override;
     // False when no spot has the key, its frequency is not above 0, or no radio is reachable.
-    bool tuneToSpot(const QString &key);
+    bool tuneToSpot(const QString &key) override;
     // The bridge is enabled and its client is connected.
     bool isKsConnected() const;
 
@@ -133,7 +133,7 @@ public:
     void applyFilterJson(const QJsonObject &data) override;
 
     // The operator's callsign as stored.
-    QString callsign() const { return myCallsign; }
+    QString callsign() const override { return myCallsign; }
     QString settingsFilePath() const;
     QString contactStatusFilePath() const;
     QString coordCacheFilePath() const;

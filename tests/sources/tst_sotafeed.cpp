@@ -12,8 +12,10 @@ QList<StationSpot> parseRow(const QByteArray &members)
         body += ", " + members;
     body += "}]";
     const ParseResult result = parseWith<SotaSpotFetcher>(body);
+    // A spurious error fails the case that parsed the row, not just a line in the log.
     if (!result.errors.isEmpty())
-        qWarning("unexpected error: %s", qPrintable(result.errors.join(u'|')));
+        QTest::qFail(qPrintable(QStringLiteral("unexpected parser error: ") + result.errors.join(u'|')),
+                     __FILE__, __LINE__);
     return result.spots;
 }
 

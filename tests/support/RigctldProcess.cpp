@@ -30,8 +30,8 @@ bool RigctldProcess::start(QString *why)
     m_process.setStandardOutputFile(QProcess::nullDevice());
     m_process.setStandardErrorFile(QProcess::nullDevice());
 
-    // The free port may be taken between the probe and rigctld's bind; rigctld then exits
-    // and another port is tried.
+    // The port is kept for rigctld (see freeLoopbackPort); should it still exit without
+    // accepting, another port is tried.
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
         m_port = freeLoopbackPort();
         m_process.start(program, {QStringLiteral("-m"), QStringLiteral("1"),

@@ -1,4 +1,4 @@
-#include "desktop/TerminationSignalWatcher.h"
+#include "app/TerminationSignalWatcher.h"
 
 #include <QSocketNotifier>
 
