@@ -263,9 +263,13 @@ void TestMainWindowApi::spotBatchesReachClients()
 
 void TestMainWindowApi::spotsGetFollowsTheFilter()
 {
-    emitSpots({spot(SpotSource::POTA, QStringLiteral("K1AAA"), QStringLiteral("US-0001"), 7032.5)});
-    emit window->findChild<PotaSpotFetcher *>()->spotsReady(
-        {spot(SpotSource::DX, QStringLiteral("JA1XYZ"), QString(), 14025.7)});
+    // The newest row comes first in the model: the POTA spot.
+    StationSpot newer = spot(SpotSource::POTA, QStringLiteral("K1AAA"), QStringLiteral("US-0001"), 7032.5);
+    newer.spotTime = QDateTime::currentDateTimeUtc().addSecs(-10);
+    StationSpot older = spot(SpotSource::DX, QStringLiteral("JA1XYZ"), QString(), 14025.7);
+    older.spotTime = QDateTime::currentDateTimeUtc().addSecs(-60);
+    emitSpots({newer});
+    emit window->findChild<PotaSpotFetcher *>()->spotsReady({older});
     QCOMPARE(window->totalSpotCount(), 2);
     // Hide POTA through the proxy, as its source button does. The hidden row comes first in
     // the model, so a list of model rows instead of the rows shown would carry it.
