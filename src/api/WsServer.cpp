@@ -119,9 +119,13 @@ bool WsServer::start(quint16 port, const QString &host)
     QHostAddress address;
     if (host == QLatin1String("0.0.0.0")) {
         address = QHostAddress(QHostAddress::AnyIPv4);
-    } else if (host != host.trimmed() || !address.setAddress(host)) {
+    } else if (host != host.trimmed() || !address.setAddress(host)
+               || address.isEqual(QHostAddress(QHostAddress::AnyIPv4),
+                                  QHostAddress::TolerantConversion)) {
         // Not a literal: never the null address, on which Qt listens on every interface, and
-        // not " 0.0.0.0", which Qt would read as every interface after trimming.
+        // not " 0.0.0.0", which Qt would read as every interface after trimming. Qt also reads
+        // "0", "0.0" and "::" as every interface; only the exact text opens the API to the
+        // network.
         address = QHostAddress(QHostAddress::LocalHost);
     }
     return listener->listen(address, port);
@@ -142,6 +146,11 @@ void WsServer::stop()
             connection->abort();
     }
     listener->close();
+}
+
+void WsServer::setHandshakeTimeout(int ms)
+{
+    handshakeTimeoutMs = ms;
 }
 
 bool WsServer::isListening() const
@@ -172,6 +181,14 @@ void WsServer::onTcpConnection()
     handshaking.removeIf([](const QPointer<QTcpSocket> &connection) { return connection.isNull(); });
     while (QTcpSocket *connection = listener->nextPendingConnection()) {
         handshaking.append(connection);
+        // Qt times out only the handshakes of connections that its own listener took, so a
+        // client that never finishes its upgrade request would hold its socket for good.
+        QTimer::singleShot(handshakeTimeoutMs, connection, [this, connection] {
+            if (!handshaking.removeAll(connection))
+                return;
+            connection->abort();
+            connection->deleteLater();
+        });
         server->handleConnection(connection);
     }
 }
@@ -532,9 +549,13 @@ void WsServer::registerHandlers()
         if (!mainWindow->isRadioConnected())
             refuse(QStringLiteral("radio not connected"));
         const double khz = readNumber(data.value(QLatin1String("freq_khz")));
-        // Never hand the radio 0 Hz or a frequency that is not a number.
+        // Never hand the radio 0 Hz or a frequency that is not a number; the radio counts in
+        // Hz, where a tiny kHz value is below 1 and a huge one overflows to infinity.
         if (!(khz > 0) || !std::isfinite(khz))
             refuse(QStringLiteral("freq_khz must be above 0"));
+        const double hz = khz * 1000.0;
+        if (!(hz >= kMinRadioHz && hz <= kMaxRadioHz))
+            refuse(QStringLiteral("freq_khz out of range"));
         mainWindow->setRadioFrequency(khz);
         return ApiJson::objectJson(QJsonObject{{QStringLiteral("freq_khz"), khz}});
     });

@@ -36,14 +36,21 @@ public:
     // A client that lets this much pile up unsent is dropped, so that one stalled reader
     // cannot grow the program's memory without bound.
     static constexpr qint64 kMaxUnsentBytes = qint64(64) * 1024 * 1024;
+    // A connection that has not completed its WebSocket handshake by then is closed.
+    static constexpr int kHandshakeTimeoutMs = 10000;
+    // The frequencies that radio.frequency.set hands on, in Hz at the radio.
+    static constexpr double kMinRadioHz = 1.0;
+    static constexpr double kMaxRadioHz = 100e9;
 
     WsServer(ApiWindow *mainWindow, QObject *parent);
     ~WsServer() override;
 
     // "0.0.0.0" is every IPv4 interface; any other address literal is itself, and a text that
-    // is not one (a name, "localhost", empty) is the loopback address. False when listening
-    // could not begin.
+    // is not one (a name, "localhost", empty) or another spelling of every interface ("0",
+    // "::") is the loopback address. False when listening could not begin.
     bool start(quint16 port, const QString &host);
+    // Tests only: a shorter limit than kHandshakeTimeoutMs, for connections taken after it.
+    void setHandshakeTimeout(int ms);
     // Closes every client normally and stops listening; the status timer keeps running.
     void stop();
     bool isListening() const;
@@ -105,5 +112,6 @@ private:
     QHash<QWebSocket *, QPointer<QTcpSocket>> wires;
     QList<QWebSocket *> clients;
     QTimer *statusTimer = nullptr;
+    int handshakeTimeoutMs = kHandshakeTimeoutMs;
     QHash<QString, Handler> handlers;
 };

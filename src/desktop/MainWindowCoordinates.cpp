@@ -5,6 +5,7 @@
 #include "desktop/MainWindow.h"
 
 #include "model/StationModel.h"
+#include "sources/ReplySizeLimit.h"
 #include "sources/SpotFetcher.h"
 
 #include <QDateTime>
@@ -41,6 +42,7 @@ void MainWindow::lookupCoordinates(const QList<StationSpot> &spots)
         }
         pendingLookups.insert(reference);
         QNetworkReply *reply = coordNetwork->get(SpotFetcher::serviceRequest(url, coordLookupTimeout));
+        ReplySizeLimit::apply(reply, ReplySizeLimit::kSmallReplyMaxBytes);
         connect(reply, &QNetworkReply::finished, this,
                 [this, reply, reference] { onCoordinateReply(reply, reference); });
     }
@@ -63,7 +65,8 @@ void MainWindow::onCoordinateReply(QNetworkReply *reply, const QString &referenc
 {
     reply->deleteLater();
     pendingLookups.remove(reference);
-    if (tearingDown || reply->error() != QNetworkReply::NoError)
+    if (tearingDown || reply->error() != QNetworkReply::NoError
+        || ReplySizeLimit::exceeded(reply, ReplySizeLimit::kSmallReplyMaxBytes))
         return;
     const std::optional<ReferenceLocation> location = ReferenceLookup::readReply(reply->readAll());
     if (!location)

@@ -336,6 +336,10 @@ void MainWindow::onRadioStateRead(const RadioState &state)
 
 void MainWindow::onRadioPollResult(double khz, const QString &mode)
 {
+    // A poll already under way when the bridge linked reports after it; the bridge has the
+    // radio now.
+    if (isKsConnected())
+        return;
     if (khz > 0) {
         radioFreqLabel->setText(megahertz(khz));
         lastRadioKhz = khz;

@@ -174,7 +174,7 @@ double HamlibController::getFrequency()
     if (!isOperable())
         return 0.0;
     freq_t hz = 0;
-    if (rig_get_freq(rig, RIG_VFO_CURR, &hz) != RIG_OK)
+    if (rig_get_freq(rig, RIG_VFO_CURR, &hz) != RIG_OK || !std::isfinite(hz))
         return 0.0;
     return hz / 1000.0;
 }
@@ -212,11 +212,13 @@ bool HamlibController::sendFrequency(double khz)
         emit error(QStringLiteral("Radio not connected"));
         return false;
     }
-    if (!std::isfinite(khz) || khz <= 0.0) {
+    // In Hz a tiny kHz value is below 1 and a huge one overflows to infinity.
+    const double hz = khz * 1000.0;
+    if (!std::isfinite(khz) || khz <= 0.0 || !(hz >= kMinFrequencyHz && hz <= kMaxFrequencyHz)) {
         emit error(QStringLiteral("Invalid frequency: %1 kHz").arg(khz));
         return false;
     }
-    const int rc = rig_set_freq(rig, RIG_VFO_CURR, khz * 1000.0);
+    const int rc = rig_set_freq(rig, RIG_VFO_CURR, hz);
     if (rc != RIG_OK) {
         emit error(QStringLiteral("Failed to set frequency: %1").arg(hamlibText(rc)));
         return false;
@@ -295,7 +297,8 @@ void HamlibController::pollOnce()
     freq_t hz = 0;
     const int rc = rig_get_freq(rig, RIG_VFO_CURR, &hz);
     const double khz = hz / 1000.0;
-    if (rc == RIG_OK && khz > 0.0) {
+    // A radio that reports no finite frequency has told nothing usable.
+    if (rc == RIG_OK && khz > 0.0 && std::isfinite(khz)) {
         pollErrorCount = 0;
         emit pollResult(khz, getMode());
         return;

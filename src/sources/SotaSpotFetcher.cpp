@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <cmath>
+
 namespace {
 
 constexpr char kFeedUrl[] = "https://api-db2.sota.org.uk/api/spots/-72";
@@ -11,6 +13,12 @@ constexpr char kFeed[] = "SOTA";
 bool isMissing(const QJsonValue &value)
 {
     return value.isUndefined() || value.isNull();
+}
+
+// False for NaN and infinity as well.
+bool isPosition(double lat, double lon)
+{
+    return std::abs(lat) <= 90.0 && std::abs(lon) <= 180.0;
 }
 
 } // namespace
@@ -64,7 +72,7 @@ QList<StationSpot> SotaSpotFetcher::parseResponse(const QByteArray &body)
             lat = object.value(QLatin1String("latitude"));
             lon = object.value(QLatin1String("longitude"));
         }
-        if (lat.isDouble() && lon.isDouble()) {
+        if (lat.isDouble() && lon.isDouble() && isPosition(lat.toDouble(), lon.toDouble())) {
             spot.hasPosition = true;
             spot.lat = lat.toDouble();
             spot.lon = lon.toDouble();

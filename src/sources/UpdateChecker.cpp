@@ -1,5 +1,7 @@
 #include "sources/UpdateChecker.h"
 
+#include "sources/ReplySizeLimit.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -34,6 +36,7 @@ void UpdateChecker::checkForUpdates()
     QUrl url = m_server;
     url.setPath(QStringLiteral("/varnel-build-time"));
     pendingReply = network->get(QNetworkRequest(url));
+    ReplySizeLimit::apply(pendingReply, ReplySizeLimit::kSmallReplyMaxBytes);
     connect(pendingReply, &QNetworkReply::finished, this, &UpdateChecker::onUpdateCheckReply);
 }
 
@@ -43,6 +46,10 @@ void UpdateChecker::onUpdateCheckReply()
     if (!reply || reply != pendingReply)
         return;
     pendingReply = nullptr;
+    if (ReplySizeLimit::exceeded(reply, ReplySizeLimit::kSmallReplyMaxBytes)) {
+        reply->deleteLater();
+        return;
+    }
 
     // The status is not looked at: an error page carries no plain number, and a server that
     // answers an error status with a valid time still has that build.

@@ -1,7 +1,7 @@
 // Asks the maker's server once for the release time of the newest build and announces a
 // newer one. Lives on the thread it was made on (the main thread); it owns its network
-// manager and at most one request. A failed request or an answer that is not a plain number
-// ends silently: the only outcome anyone sees is updateAvailable.
+// manager and at most one request. A failed request, an answer over 1 MiB or one that is not
+// a plain number ends silently: the only outcome anyone sees is updateAvailable.
 #pragma once
 
 #include <QObject>

@@ -9,6 +9,7 @@
 #include "support/CanonicalJson.h"
 
 #include <QJsonArray>
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -82,6 +83,58 @@ QByteArray rawHandshakeStatus(QTcpSocket &socket, quint16 port, const QByteArray
     return answer.left(answer.indexOf("\r\n"));
 }
 
+// Opens a raw connection and sends the upgrade request; the bytes after the server's answer
+// stay in `rest`. False when no 101 answer came.
+bool rawUpgrade(QTcpSocket &socket, quint16 port, QByteArray &rest)
+{
+    QSignalSpy connected(&socket, &QTcpSocket::connected);
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!connected.wait(5000))
+        return false;
+    socket.write(handshake(port, QByteArray()));
+    QSignalSpy readyRead(&socket, &QTcpSocket::readyRead);
+    QByteArray answer;
+    while (!answer.contains("\r\n\r\n")) {
+        if (socket.bytesAvailable() == 0 && !readyRead.wait(5000))
+            return false;
+        answer += socket.readAll();
+    }
+    const qsizetype end = answer.indexOf("\r\n\r\n") + 4;
+    rest = answer.mid(end);
+    return answer.startsWith("HTTP/1.1 101");
+}
+
+// The next whole frame from the server, split into its header and payload as the bytes came;
+// false when none is whole within five seconds.
+bool readFrame(QTcpSocket &socket, QByteArray &buffer, QByteArray &header, QByteArray &payload)
+{
+    QSignalSpy readyRead(&socket, &QTcpSocket::readyRead);
+    const QDeadlineTimer deadline(5000);
+    for (;;) {
+        buffer += socket.readAll();
+        if (buffer.size() >= 2) {
+            const int code = quint8(buffer.at(1)) & 0x7F;
+            const int extra = code == 126 ? 2 : code == 127 ? 8 : 0;
+            if (buffer.size() >= 2 + extra) {
+                quint64 length = extra ? 0 : quint64(code);
+                for (int i = 0; i < extra; ++i)
+                    length = (length << 8) | quint8(buffer.at(2 + i));
+                if (length > quint64(64) * 1024 * 1024)
+                    return false;
+                const qsizetype whole = 2 + extra + qsizetype(length);
+                if (buffer.size() >= whole) {
+                    header = buffer.left(2 + extra);
+                    payload = buffer.mid(2 + extra, qsizetype(length));
+                    buffer.remove(0, whole);
+                    return true;
+                }
+            }
+        }
+        if (deadline.hasExpired() || !readyRead.wait(int(deadline.remainingTime())))
+            return false;
+    }
+}
+
 } // namespace
 
 class TestWsServer : public QObject
@@ -106,6 +159,9 @@ private slots:
     void stopClosesClientsAndRestartWorks();
     void clientLeavingEarlyIsHarmless();
     void stopEndsHandshakesUnderWay();
+    void unfinishedHandshakesAreClosed();
+    void frameLengthForms_data();
+    void frameLengthForms();
     void failsOnATakenPort();
     void bindsTheNamedAddress_data();
     void bindsTheNamedAddress();
@@ -330,6 +386,19 @@ void TestWsServer::commands_data()
         "freq_khz must be above 0", "", nothing);
     row("radio.frequency.set negative", "radio.frequency.set", R"({"freq_khz":-14074})",
         "freq_khz must be above 0", "", nothing);
+    // The radio counts in Hz: 1 Hz up to 100 GHz.
+    row("radio.frequency.set 1 Hz", "radio.frequency.set", R"({"freq_khz":0.001})", "",
+        R"({"freq_khz":0.001})", {"setRadioFrequency(0.001)"});
+    row("radio.frequency.set 100 GHz", "radio.frequency.set", R"({"freq_khz":100000000})", "",
+        R"({"freq_khz":100000000})", {"setRadioFrequency(1e+08)"});
+    row("radio.frequency.set under 1 Hz", "radio.frequency.set", R"({"freq_khz":0.0001})",
+        "freq_khz out of range", "", nothing);
+    row("radio.frequency.set subnormal", "radio.frequency.set", R"({"freq_khz":1e-320})",
+        "freq_khz out of range", "", nothing);
+    row("radio.frequency.set over 100 GHz", "radio.frequency.set", R"({"freq_khz":100000000.001})",
+        "freq_khz out of range", "", nothing);
+    row("radio.frequency.set infinite in Hz", "radio.frequency.set", R"({"freq_khz":1e308})",
+        "freq_khz out of range", "", nothing);
 
     row("radio.mode.set", "radio.mode.set", R"({"mode":"CW"})", "", none, {"setRadioMode(CW)"});
     row("radio.mode.set mode a number", "radio.mode.set", R"({"mode":5})", "", none, {"setRadioMode()"});
@@ -631,6 +700,103 @@ void TestWsServer::stopEndsHandshakesUnderWay()
     QCOMPARE(server->clientCount(), 0);
 }
 
+void TestWsServer::unfinishedHandshakesAreClosed()
+{
+    constexpr int kTimeoutMs = 300;
+    constexpr int kIdle = 200;
+    server->setHandshakeTimeout(kTimeoutMs);
+    const quint16 port = server->port();
+
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    int closed = 0;
+    for (int i = 0; i < kIdle; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        QTcpSocket *socket = idle.back().get();
+        connect(socket, &QTcpSocket::disconnected, this, [&closed] { ++closed; });
+        // One at a time, so that the server takes each before the next: a full listen queue
+        // would hold the rest back from it.
+        QSignalSpy connected(socket, &QTcpSocket::connected);
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(connected.wait(5000));
+    }
+    // Half an upgrade request is no better than none.
+    QTcpSocket half;
+    QSignalSpy halfConnected(&half, &QTcpSocket::connected);
+    QSignalSpy halfClosed(&half, &QTcpSocket::disconnected);
+    half.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(halfConnected.wait(5000));
+    half.write(handshake(port, QByteArray()).left(60));
+
+    // A client whose handshake completed is not touched by the limit.
+    ApiTestClient client;
+    QVERIFY(client.open(port));
+
+    QTRY_COMPARE_WITH_TIMEOUT(closed, kIdle, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(halfClosed.size(), 1, 5000);
+    // And their sockets are gone on the server's side too.
+    auto *listener = server->findChild<QTcpServer *>();
+    QVERIFY(listener);
+    QTRY_VERIFY(listener->findChildren<QTcpSocket *>().isEmpty());
+
+    // Well past the limit the client is still served.
+    QVERIFY(client.waitForEvent(QStringLiteral("status"), 2, 3000));
+    QVERIFY(client.isConnected());
+    const QJsonObject status = client.command(QStringLiteral("status.get"));
+    QCOMPARE(status.value(QLatin1String("data")).toObject().value(QLatin1String("ws_clients")).toInt(), 1);
+}
+
+void TestWsServer::frameLengthForms_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QByteArray>("header");
+
+    // A payload length up to 125 is in the second byte, up to 65535 in the next two bytes,
+    // beyond in the next eight, most significant first.
+    QTest::newRow("125") << 125 << QByteArray::fromHex("817d");
+    QTest::newRow("126") << 126 << QByteArray::fromHex("817e007e");
+    QTest::newRow("65535") << 65535 << QByteArray::fromHex("817effff");
+    QTest::newRow("65536") << 65536 << QByteArray::fromHex("817f0000000000010000");
+}
+
+void TestWsServer::frameLengthForms()
+{
+    QFETCH(int, length);
+    QFETCH(QByteArray, header);
+
+    QTcpSocket raw;
+    QByteArray buffer;
+    QVERIFY(rawUpgrade(raw, server->port(), buffer));
+    ApiTestClient client;
+    QVERIFY(client.open(server->port()));
+    QByteArray frameHeader;
+    QByteArray payload;
+    // The greeting first.
+    QVERIFY(readFrame(raw, buffer, frameHeader, payload));
+    QVERIFY(payload.contains("\"hello\""));
+
+    const QByteArray prefix = R"({"type":"event","event":"error","data":{"message":")";
+    const QByteArray suffix = R"("}})";
+    const QByteArray text = prefix + QByteArray(length - prefix.size() - suffix.size(), 'x') + suffix;
+    QCOMPARE(text.size(), qsizetype(length));
+    server->notifyError(QString::fromUtf8(text.mid(prefix.size(), length - prefix.size() - suffix.size())));
+
+    // The greeting's status, and status ticks, may come between.
+    int frames = 0;
+    do {
+        QVERIFY(++frames <= 5);
+        QVERIFY(readFrame(raw, buffer, frameHeader, payload));
+    } while (!payload.startsWith(prefix));
+    QCOMPARE(frameHeader.toHex(), header.toHex());
+    QCOMPARE(payload, text);
+
+    // A real client reads the same message whole.
+    QVERIFY(client.waitForEvent(QStringLiteral("error")));
+    QCOMPARE(client.lastEvent(QStringLiteral("error")).value(QLatin1String("data")).toObject()
+                 .value(QLatin1String("message")).toString().size(),
+             length - prefix.size() - suffix.size());
+    QCOMPARE(client.rawMessages().filter(QStringLiteral("\"event\":\"error\"")).constFirst().toUtf8(), text);
+}
+
 void TestWsServer::failsOnATakenPort()
 {
     QTcpServer taken;
@@ -656,6 +822,14 @@ void TestWsServer::bindsTheNamedAddress_data()
     // Qt would read these as every interface; only the exact text means that.
     QTest::newRow("spaces around") << " 0.0.0.0 " << QHostAddress(QHostAddress::LocalHost);
     QTest::newRow("trailing newline") << "0.0.0.0\n" << QHostAddress(QHostAddress::LocalHost);
+    // Other spellings of every interface.
+    QTest::newRow("0") << "0" << QHostAddress(QHostAddress::LocalHost);
+    QTest::newRow("0.0") << "0.0" << QHostAddress(QHostAddress::LocalHost);
+    QTest::newRow("0x0") << "0x0" << QHostAddress(QHostAddress::LocalHost);
+    QTest::newRow("every IPv6 interface") << "::" << QHostAddress(QHostAddress::LocalHost);
+    QTest::newRow("IPv6 zeros written out") << "0:0:0:0:0:0:0:0" << QHostAddress(QHostAddress::LocalHost);
+    QTest::newRow("IPv4-mapped any") << "::ffff:0.0.0.0" << QHostAddress(QHostAddress::LocalHost);
+    QTest::newRow("IPv6 any with scope") << "::%lo" << QHostAddress(QHostAddress::LocalHost);
 }
 
 void TestWsServer::bindsTheNamedAddress()

@@ -6,6 +6,7 @@
 #include "desktop/records/DataFiles.h"
 #include "model/StationModel.h"
 #include "sources/PotaSpotFetcher.h"
+#include "sources/ReplySizeLimit.h"
 #include "sources/SotaSpotFetcher.h"
 #include "support/LocalHttpServer.h"
 #include "support/OfflineNetwork.h"
@@ -82,6 +83,8 @@ private slots:
     void oneRequestPerReferenceWhilePending();
     void unusableRepliesAreAskedAgain_data();
     void unusableRepliesAreAskedAgain();
+    void oversizedRepliesAreAskedAgain_data();
+    void oversizedRepliesAreAskedAgain();
     void stalledLookupGivesUp();
     void positionsGivenBackAfterMerge();
     void feedPositionKeptAnswerStillCached();
@@ -295,6 +298,43 @@ void TestCoordinateLookups::unusableRepliesAreAskedAgain()
 
     deliver({park(QStringLiteral("US-0006"))});
     QTRY_COMPARE(requestsFor("/park/US-0006"), 2);
+}
+
+void TestCoordinateLookups::oversizedRepliesAreAskedAgain_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<bool>("announceLength");
+    QTest::addColumn<bool>("accepted");
+
+    constexpr qsizetype limit = ReplySizeLimit::kSmallReplyMaxBytes;
+    QTest::newRow("1 MiB") << limit << true << true;
+    QTest::newRow("1 MiB, no length") << limit << false << true;
+    QTest::newRow("over 1 MiB") << limit + 1 << true << false;
+    QTest::newRow("over 1 MiB, no length") << limit + 1 << false << false;
+}
+
+void TestCoordinateLookups::oversizedRepliesAreAskedAgain()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(bool, announceLength);
+    QFETCH(bool, accepted);
+
+    // A usable position padded with white space, which alone would not stop it.
+    QByteArray body = position(10, 20);
+    body.append(size - body.size(), ' ');
+    HttpReply reply = HttpReply::json(body);
+    reply.announceLength = announceLength;
+    server->setReply("/park/US-0008", reply);
+    deliver({park(QStringLiteral("US-0008"))});
+    QTRY_COMPARE(requestsFor("/park/US-0008"), 1);
+    QTRY_VERIFY(window->pendingLookups.isEmpty());
+    QCOMPARE(window->coordCache.contains(QStringLiteral("US-0008")), accepted);
+    QCOMPARE(rowSpot(QStringLiteral("US-0008")).hasPosition, accepted);
+    if (accepted)
+        return;
+    QVERIFY(!QFile::exists(cachePath()));
+    deliver({park(QStringLiteral("US-0008"))});
+    QTRY_COMPARE(requestsFor("/park/US-0008"), 2);
 }
 
 void TestCoordinateLookups::stalledLookupGivesUp()

@@ -8,6 +8,7 @@
 #include "desktop/records/SettingsFile.h"
 #include "model/SpotFilterProxyModel.h"
 #include "model/StationModel.h"
+#include "radio/HamlibController.h"
 #include "radio/KsClient.h"
 #include "sources/PotaSpotFetcher.h"
 #include "sources/SotaSpotFetcher.h"
@@ -25,6 +26,7 @@
 #include <QItemSelectionModel>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -112,6 +114,7 @@ private slots:
     void radioEventsAndCommandsWithTheDummyRig();
     void closingTheWindowSaysTheRadioIsGone();
     void bridgeTakesTheRoutedCommands();
+    void pollFinishingAfterTheBridgeLinksIsDropped();
     void configCommands();
     void filterCommands();
     void windowControlsRaiseNoEvent();
@@ -260,18 +263,25 @@ void TestMainWindowApi::spotBatchesReachClients()
 
 void TestMainWindowApi::spotsGetFollowsTheFilter()
 {
-    emitSpots({spot(SpotSource::POTA, QStringLiteral("K1AAA"), QStringLiteral("US-0001"), 7032.5)});
-    emit window->findChild<PotaSpotFetcher *>()->spotsReady(
-        {spot(SpotSource::DX, QStringLiteral("JA1XYZ"), QString(), 14025.7)});
+    // The newest row comes first in the model: the POTA spot.
+    StationSpot newer = spot(SpotSource::POTA, QStringLiteral("K1AAA"), QStringLiteral("US-0001"), 7032.5);
+    newer.spotTime = QDateTime::currentDateTimeUtc().addSecs(-10);
+    StationSpot older = spot(SpotSource::DX, QStringLiteral("JA1XYZ"), QString(), 14025.7);
+    older.spotTime = QDateTime::currentDateTimeUtc().addSecs(-60);
+    emitSpots({newer});
+    emit window->findChild<PotaSpotFetcher *>()->spotsReady({older});
     QCOMPARE(window->totalSpotCount(), 2);
-    // Hide DX through the proxy, as the DX source button does.
-    window->spotProxy->setSourceFilter(true, true, true, true, true, false, true);
+    // Hide POTA through the proxy, as its source button does. The hidden row comes first in
+    // the model, so a list of model rows instead of the rows shown would carry it.
+    QCOMPARE(window->stationModel->spotAt(0).callsign, QStringLiteral("K1AAA"));
+    window->spotProxy->setSourceFilter(true, false, true, true, true, true, true);
     QCOMPARE(window->visibleSpotCount(), 1);
 
     const QJsonObject visible = dataOf(client->command(QStringLiteral("spots.get")));
     QCOMPARE(visible.value(QLatin1String("count")).toInt(), 1);
+    QCOMPARE(visible.value(QLatin1String("spots")).toArray().size(), 1);
     QCOMPARE(visible.value(QLatin1String("spots")).toArray().at(0).toObject().value(QLatin1String("key")).toString(),
-             QStringLiteral("K1AAA|US-0001|7032"));
+             QStringLiteral("JA1XYZ||14025"));
     const QJsonObject all = dataOf(client->command(QStringLiteral("spots.get_all")));
     QCOMPARE(all.value(QLatin1String("count")).toInt(), 2);
     QStringList keys;
@@ -283,6 +293,20 @@ void TestMainWindowApi::spotsGetFollowsTheFilter()
     const QJsonObject status = dataOf(client->command(QStringLiteral("status.get")));
     QCOMPARE(status.value(QLatin1String("visible_spots")).toInt(), 1);
     QCOMPARE(status.value(QLatin1String("total_spots")).toInt(), 2);
+
+    // The event after the next batch lists the rows shown as well.
+    client->clearMessages();
+    emit window->findChild<PotaSpotFetcher *>()->spotsReady(
+        {spot(SpotSource::DX, QStringLiteral("JA2XYZ"), QString(), 14030.2)});
+    QVERIFY(client->waitForEvent(QStringLiteral("spots.updated")));
+    QCOMPARE(window->totalSpotCount(), 3);
+    const QJsonObject updated = dataOf(client->lastEvent(QStringLiteral("spots.updated")));
+    QCOMPARE(updated.value(QLatin1String("count")).toInt(), 2);
+    QStringList shown;
+    for (const QJsonValue &v : updated.value(QLatin1String("spots")).toArray())
+        shown.append(v.toObject().value(QLatin1String("key")).toString());
+    shown.sort();
+    QCOMPARE(shown, QStringList({QStringLiteral("JA1XYZ||14025"), QStringLiteral("JA2XYZ||14030")}));
 }
 
 void TestMainWindowApi::radioEventsAndCommandsWithTheDummyRig()
@@ -328,6 +352,17 @@ void TestMainWindowApi::radioEventsAndCommandsWithTheDummyRig()
     QCOMPARE(client->command(QStringLiteral("radio.frequency.set"), {{QStringLiteral("freq_khz"), QStringLiteral("14000")}})
                  .value(QLatin1String("error")).toString(),
              QStringLiteral("freq_khz must be above 0"));
+    // Nor under 1 Hz, nor a number that is infinite in Hz; the radio stays where it was.
+    for (const double khz : {1e308, 0.0001}) {
+        QCOMPARE(client->command(QStringLiteral("radio.frequency.set"), {{QStringLiteral("freq_khz"), khz}})
+                     .value(QLatin1String("error")).toString(),
+                 QStringLiteral("freq_khz out of range"));
+    }
+    const int polls = int(client->events(QStringLiteral("radio.frequency")).size());
+    QVERIFY(client->waitForEvent(QStringLiteral("radio.frequency"), polls + 2));
+    const QJsonValue polled = dataOf(client->command(QStringLiteral("radio.get"))).value(QLatin1String("freq_khz"));
+    QVERIFY(polled.isDouble());
+    QCOMPARE(polled.toDouble(), 14061.25);
 
     // A mode change re-tunes where the radio is.
     QCOMPARE(client->command(QStringLiteral("radio.mode.set"), {{QStringLiteral("mode"), QStringLiteral("USB")}})
@@ -424,6 +459,42 @@ void TestMainWindowApi::bridgeTakesTheRoutedCommands()
 
     companion->closeClients();
     QVERIFY(client->waitForEvent(QStringLiteral("ks.disconnected")));
+}
+
+void TestMainWindowApi::pollFinishingAfterTheBridgeLinksIsDropped()
+{
+    QVERIFY(connectDummyRig());
+    QVERIFY(client->waitForEvent(QStringLiteral("radio.frequency")));
+    companion = std::make_unique<FakeCompanion>();
+    QVERIFY(companion->listen());
+    window->ksEnabled = true;
+    window->ksPort = companion->port();
+    window->ksClient->setEndpoint(window->ksHost, quint16(window->ksPort));
+    window->ksClient->setEnabled(true);
+    QVERIFY(client->waitForEvent(QStringLiteral("ks.connected")));
+    companion->sendRadioFrequency(21074, QStringLiteral("USB"));
+    QVERIFY(client->waitUntil([this] {
+        return dataOf(client->lastEvent(QStringLiteral("radio.frequency"))).value(QLatin1String("freq_khz")).toDouble()
+            == 21074;
+    }));
+    QCOMPARE(window->radioFreqLabel->text(), QStringLiteral("21.074 MHz"));
+
+    // A poll of the dummy rig (145 MHz FM) that reports while the bridge is linked, as one
+    // under way at the moment of the link does.
+    int delivered = 0;
+    const QMetaObject::Connection counting = connect(
+        window->hamlib, &HamlibController::pollResult, this, [&delivered] { ++delivered; },
+        Qt::QueuedConnection);
+    client->clearMessages();
+    QVERIFY(window->queueRadioCall("requestPoll"));
+    QTRY_COMPARE(delivered, 1);
+    disconnect(counting);
+    QCOMPARE(window->radioFreqLabel->text(), QStringLiteral("21.074 MHz"));
+    QCOMPARE(window->radioModeLabel->text(), QStringLiteral("USB"));
+    const QJsonObject radio = dataOf(client->command(QStringLiteral("radio.get")));
+    QCOMPARE(radio.value(QLatin1String("freq_khz")).toDouble(), 21074.0);
+    QCOMPARE(radio.value(QLatin1String("mode")).toString(), QStringLiteral("USB"));
+    QVERIFY(client->events(QStringLiteral("radio.frequency")).isEmpty());
 }
 
 void TestMainWindowApi::configCommands()

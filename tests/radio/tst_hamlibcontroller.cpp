@@ -109,6 +109,8 @@ private slots:
 
     void notConnected();
     void setFrequency();
+    void frequencyLimits_data();
+    void frequencyLimits();
     void invalidFrequencyNeverSent_data();
     void invalidFrequencyNeverSent();
     void tuneModes_data();
@@ -124,6 +126,7 @@ private slots:
     void pollKilledRigctldDisconnectsOnFifth();
     void pollFailuresCountOnlyInARow();
     void pollModeReadFailureIsNoFailure();
+    void pollOfNoFiniteFrequencyIsAFailure();
     void pollsDoNotPileUp();
     void silentRadioBlocksForThePortTimeout();
 
@@ -450,6 +453,24 @@ void TestHamlibController::setFrequency()
     QCOMPARE(radio.getFrequency(), 7032.5);
 }
 
+void TestHamlibController::frequencyLimits_data()
+{
+    QTest::addColumn<double>("khz");
+    QTest::newRow("1 Hz") << 0.001;
+    QTest::newRow("100 GHz") << 100000000.0;
+}
+
+void TestHamlibController::frequencyLimits()
+{
+    QFETCH(double, khz);
+    auto fake = startFake(FakeRigctld::dummyProfile());
+    QVERIFY(fake);
+    RadioThread radio;
+    QVERIFY(radio.connectRig(netConfig(fake->address())));
+    QVERIFY(radio.callBool("setFrequency", khz));
+    QCOMPARE(fake->frequencyHz(), khz * 1000.0);
+}
+
 void TestHamlibController::invalidFrequencyNeverSent_data()
 {
     QTest::addColumn<double>("khz");
@@ -465,6 +486,13 @@ void TestHamlibController::invalidFrequencyNeverSent_data()
     QTest::newRow("tune negative") << -0.001 << true;
     QTest::newRow("tune nan") << nan << true;
     QTest::newRow("tune inf") << inf << true;
+    // The radio counts in Hz: 1 Hz up to 100 GHz.
+    QTest::newRow("under 1 Hz") << 0.0009 << false;
+    QTest::newRow("subnormal") << 1e-320 << false;
+    QTest::newRow("over 100 GHz") << 100000000.001 << false;
+    QTest::newRow("infinite in Hz") << 1e308 << false;
+    QTest::newRow("tune under 1 Hz") << 0.0001 << true;
+    QTest::newRow("tune infinite in Hz") << 1e308 << true;
 }
 
 void TestHamlibController::invalidFrequencyNeverSent()
@@ -738,6 +766,23 @@ void TestHamlibController::pollModeReadFailureIsNoFailure()
     QCOMPARE(radio.log->polls.size(), 6);
     QCOMPARE(radio.log->polls.at(5), qMakePair(14074.0, QString()));
     QVERIFY(radio.controller->isConnected());
+}
+
+void TestHamlibController::pollOfNoFiniteFrequencyIsAFailure()
+{
+    auto fake = startFake(FakeRigctld::dummyProfile());
+    QVERIFY(fake);
+    RadioThread radio;
+    QVERIFY(radio.connectRig(netConfig(fake->address())));
+    radio.log->clear();
+    fake->setFrequencyHz(std::numeric_limits<double>::infinity());
+    QCOMPARE(radio.getFrequency(), 0.0);
+    for (int i = 0; i < 4; ++i)
+        radio.call("requestPoll");
+    QVERIFY(radio.log->polls.isEmpty());
+    radio.call("requestPoll");
+    QCOMPARE(radio.log->events, (QStringList{"error", "disconnected", "caps"}));
+    QCOMPARE(radio.log->errors.at(0), kLostText);
 }
 
 void TestHamlibController::pollsDoNotPileUp()

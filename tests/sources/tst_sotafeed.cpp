@@ -188,6 +188,15 @@ void TestSotaFeed::position_data()
     QTest::newRow("plain as text") << QByteArray(R"("latitude": "54.5", "longitude": "-3.25")")
                                    << false << 0.0 << 0.0;
     QTest::newRow("none") << QByteArray() << false << 0.0 << 0.0;
+    // Only a place on the globe is a position; its edges are.
+    QTest::newRow("poles and date line") << QByteArray(R"("highlat": -90, "highlon": 180)") << true
+                                         << -90.0 << 180.0;
+    QTest::newRow("latitude beyond the pole") << QByteArray(R"("highlat": 90.0001, "highlon": 7)")
+                                              << false << 0.0 << 0.0;
+    QTest::newRow("longitude beyond the date line")
+        << QByteArray(R"("highlat": 46.5, "highlon": -180.5)") << false << 0.0 << 0.0;
+    QTest::newRow("999") << QByteArray(R"("highlat": 999, "highlon": 999)") << false << 0.0 << 0.0;
+    QTest::newRow("-1e308") << QByteArray(R"("latitude": -1e308, "longitude": 7)") << false << 0.0 << 0.0;
 }
 
 void TestSotaFeed::position()

@@ -3,6 +3,7 @@
 // second can announce.
 #include "sources/UpdateChecker.h"
 
+#include "sources/ReplySizeLimit.h"
 #include "support/LocalHttpServer.h"
 #include "support/LoopbackPorts.h"
 
@@ -30,6 +31,8 @@ private slots:
     void answers_data();
     void answers();
     void requestIsPlain();
+    void oversizedAnswerIsSilent_data();
+    void oversizedAnswerIsSilent();
     void refusedConnectionIsSilent();
     void secondCheckReplacesFirst();
 
@@ -100,6 +103,43 @@ void TestUpdateChecker::answers()
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toString(), announced);
     }
+}
+
+void TestUpdateChecker::oversizedAnswerIsSilent_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<bool>("announceLength");
+    QTest::addColumn<bool>("announced");
+
+    constexpr qsizetype limit = ReplySizeLimit::kSmallReplyMaxBytes;
+    QTest::newRow("1 MiB") << limit << true << true;
+    QTest::newRow("1 MiB, no length") << limit << false << true;
+    QTest::newRow("over 1 MiB") << limit + 1 << true << false;
+    QTest::newRow("over 1 MiB, no length") << limit + 1 << false << false;
+    QTest::newRow("far over, no length") << 8 * limit << false << false;
+}
+
+void TestUpdateChecker::oversizedAnswerIsSilent()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(bool, announceLength);
+    QFETCH(bool, announced);
+
+    // A newer build's time padded with white space, which alone would not stop it.
+    QByteArray body = number(UpdateChecker::kBuildTimeSecs + 1);
+    body.append(size - body.size(), ' ');
+    LocalHttpServer server(LocalHttpServer::Scheme::Https);
+    QVERIFY(server.listen());
+    HttpReply reply{200, body, {}};
+    reply.announceLength = announceLength;
+    server.setReply(kPath, reply);
+
+    UpdateChecker checker;
+    checker.setServer(server.origin());
+    QSignalSpy spy(&checker, &UpdateChecker::updateAvailable);
+    checker.checkForUpdates();
+    QVERIFY(waitUntilIdle(checker));
+    QCOMPARE(spy.count(), announced ? 1 : 0);
 }
 
 void TestUpdateChecker::requestIsPlain()
