@@ -1,5 +1,7 @@
 #include "SpotFetcher.h"
 
+#include "sources/ReplySizeLimit.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,8 +17,6 @@
 namespace {
 
 constexpr char kUserAgent[] = "Varnel/0.1 (Calvane)";
-// Set on a reply that was cut off for its size, which then finishes as cancelled.
-constexpr char kTooLargeProperty[] = "varnelTooLarge";
 
 // A zone designator is a trailing Z (either case) or an offset after the time.
 // The date's own dashes come before the T (or space), so only the time part is
@@ -90,14 +90,7 @@ void SpotFetcher::sendRequest(const QString &feedUrl)
 
     QNetworkReply *reply = networkManager->get(serviceRequest(url, m_transferTimeout));
     connect(reply, &QNetworkReply::finished, this, [this, reply] { handleReply(reply); });
-    // The announced length refuses a reply before its body arrives; the count received
-    // catches one sent without a length.
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
-        if ((received > kMaxReplyBytes || total > kMaxReplyBytes) && reply->isRunning()) {
-            reply->setProperty(kTooLargeProperty, true);
-            reply->abort();
-        }
-    });
+    ReplySizeLimit::apply(reply, kMaxReplyBytes);
 }
 
 QNetworkRequest SpotFetcher::serviceRequest(const QUrl &url,
@@ -115,9 +108,7 @@ QNetworkRequest SpotFetcher::serviceRequest(const QUrl &url,
 void SpotFetcher::handleReply(QNetworkReply *reply)
 {
     reply->deleteLater();
-    // A reply sent without a length may have arrived whole before its size was seen.
-    if (reply->property(kTooLargeProperty).toBool()
-        || (reply->error() == QNetworkReply::NoError && reply->bytesAvailable() > kMaxReplyBytes)) {
+    if (ReplySizeLimit::exceeded(reply, kMaxReplyBytes)) {
         emit fetchError(QStringLiteral("Reply from %1 is larger than %2 MiB")
                             .arg(reply->url().toDisplayString())
                             .arg(kMaxReplyBytes / (1024 * 1024)));
