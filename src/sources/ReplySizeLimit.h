@@ -1,6 +1,6 @@
-// A cap on the body of one network reply, for requests whose real answers are small: a reply
-// that announces or delivers more is aborted while it arrives and counts as too large once it
-// has finished. Used on the reply's own thread; reports nothing itself.
+// A cap on the body of one network reply: a reply that announces or delivers more is aborted
+// while it arrives and counts as too large once it has finished. Used on the reply's own
+// thread; reports nothing itself.
 #pragma once
 
 #include <QtGlobal>
