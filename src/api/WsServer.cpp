@@ -1,6 +1,7 @@
 #include "api/WsServer.h"
 
 #include "api/ApiJson.h"
+#include "radio/RadioState.h"
 
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -554,7 +555,7 @@ void WsServer::registerHandlers()
         if (!(khz > 0) || !std::isfinite(khz))
             refuse(QStringLiteral("freq_khz must be above 0"));
         const double hz = khz * 1000.0;
-        if (!(hz >= kMinRadioHz && hz <= kMaxRadioHz))
+        if (!(hz >= kMinRadioFrequencyHz && hz <= kMaxRadioFrequencyHz))
             refuse(QStringLiteral("freq_khz out of range"));
         mainWindow->setRadioFrequency(khz);
         return ApiJson::objectJson(QJsonObject{{QStringLiteral("freq_khz"), khz}});

@@ -38,9 +38,6 @@ public:
     static constexpr qint64 kMaxUnsentBytes = qint64(64) * 1024 * 1024;
     // A connection that has not completed its WebSocket handshake by then is closed.
     static constexpr int kHandshakeTimeoutMs = 10000;
-    // The frequencies that radio.frequency.set hands on, in Hz at the radio.
-    static constexpr double kMinRadioHz = 1.0;
-    static constexpr double kMaxRadioHz = 100e9;
 
     WsServer(ApiWindow *mainWindow, QObject *parent);
     ~WsServer() override;

@@ -214,7 +214,7 @@ bool HamlibController::sendFrequency(double khz)
     }
     // In Hz a tiny kHz value is below 1 and a huge one overflows to infinity.
     const double hz = khz * 1000.0;
-    if (!std::isfinite(khz) || khz <= 0.0 || !(hz >= kMinFrequencyHz && hz <= kMaxFrequencyHz)) {
+    if (!std::isfinite(khz) || khz <= 0.0 || !(hz >= kMinRadioFrequencyHz && hz <= kMaxRadioFrequencyHz)) {
         emit error(QStringLiteral("Invalid frequency: %1 kHz").arg(khz));
         return false;
     }

@@ -49,10 +49,6 @@ public slots:
     void startTune();
 
 public:
-    // The frequencies that setFrequency and tune send to the radio.
-    static constexpr double kMinFrequencyHz = 1.0;
-    static constexpr double kMaxFrequencyHz = 100e9;
-
     explicit HamlibController(QObject *parent = nullptr);
     ~HamlibController() override;
 

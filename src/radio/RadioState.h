@@ -6,6 +6,12 @@
 
 #include <QMetaType>
 
+// The frequencies the program hands a radio, in Hz: below 1 Hz a tuning request is no
+// frequency, and 100 GHz lies above anything a radio tunes. Both radio paths and the local API
+// refuse what lies outside.
+constexpr double kMinRadioFrequencyHz = 1.0;
+constexpr double kMaxRadioFrequencyHz = 100e9;
+
 // Receive passband class: the narrow, normal and wide passband of the current mode.
 enum class FilterWidth : int { Narrow = 0, Normal = 1, Wide = 2 };
 
