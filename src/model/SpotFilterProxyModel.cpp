@@ -95,7 +95,7 @@ bool SpotFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &) 
     const auto *model = qobject_cast<const StationModel *>(sourceModel());
     if (!model)
         return true;
-    const StationSpot s = model->spotAt(sourceRow);
+    const StationSpot &s = model->spotRef(sourceRow);
 
     if (!(s.freqKhz > 0.0))
         return false;
