@@ -15,6 +15,8 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
+
 class BotaSpotFetcher;
 class DxClusterFetcher;
 class GmaSpotFetcher;
@@ -44,6 +46,8 @@ public:
 
 private slots:
     void onSpotsReady(QList<StationSpot> spots);
+    // The cluster's spots held since the last turn of the event loop, merged as one batch.
+    void mergeHeldDxSpots();
     void onFetchError(QString error);
     void onFetchStarted();
     void onStdinReady();
@@ -78,6 +82,9 @@ private:
     void moveSelection(int step);
     void refetch();
     void rebuildVisibleList();
+    // After a merge, with the key the selection had before it.
+    void rebuildVisibleList(const QString &selectedKey);
+    void mergeIntoTable(const QList<StationSpot> &spots, int answers, bool dxInOrder);
     StationSpot selectedSpot() const;
     void markSelected(int status);
     void applyContactStatus();
@@ -117,7 +124,12 @@ private:
     QDateTime lastFetch;
     bool dirty = true;
     bool escPending = false;
-    QList<StationSpot> visibleList;
+    // The model rows shown, in model order; valid until the model next changes, after which
+    // the list is rebuilt.
+    QList<int> visibleList;
+    std::array<int, 7> visiblePerSource{};
+    QList<StationSpot> m_heldDxSpots;
+    int m_heldDxBatches = 0;
 
     bool m_cursesActive = false;
     bool m_quitting = false;
