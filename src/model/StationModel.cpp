@@ -494,6 +494,9 @@ void StationModel::mergeBatch(const QList<StationSpot> &batch, const std::vector
     std::stable_sort(incoming.begin(), incoming.end(),
                      [](const auto &a, const auto &b) { return a.first > b.first; });
 
+    // From here the old rows are moved into the new list, so the reset begins now; nothing
+    // reads the model until it ends.
+    beginResetModel();
     QList<StationSpot> next;
     QList<RowFold> nextFolds;
     next.reserve(spots.size() + qsizetype(incoming.size()));
@@ -521,8 +524,8 @@ void StationModel::mergeBatch(const QList<StationSpot> &batch, const std::vector
         ordered = ordered && t <= previous;
         previous = t;
         weaveUntil(t);
-        next.append(row);
-        nextFolds.append(m_folds.at(r));
+        next.append(std::move(spots[r]));
+        nextFolds.append(std::move(m_folds[r]));
     }
     weaveUntil(std::numeric_limits<qint64>::min());
     if (!ordered) {
@@ -532,15 +535,23 @@ void StationModel::mergeBatch(const QList<StationSpot> &batch, const std::vector
             nextFolds.append(foldOf(row));
     }
 
-    // Keep the newest row per callsign + "|" + reference text.
+    // Keep the newest row per callsign + "|" + reference text. Every merge leaves its rows
+    // with one identity each, so only an identity that a batch spot brings can repeat.
+    QSet<std::pair<QString, QString>> batchIdentities;
+    batchIdentities.reserve(qsizetype(incoming.size()));
+    for (const auto &entry : incoming)
+        batchIdentities.insert(identityText(batch.at(entry.second)));
     QSet<std::pair<QString, QString>> seen;
-    seen.reserve(next.size());
+    seen.reserve(batchIdentities.size());
     qsizetype kept = 0;
     for (qsizetype i = 0; i < next.size(); ++i) {
-        const qsizetype before = seen.size();
-        seen.insert(identityText(next.at(i)));
-        if (seen.size() == before)
-            continue;
+        std::pair<QString, QString> identity = identityText(next.at(i));
+        if (batchIdentities.contains(identity)) {
+            const qsizetype before = seen.size();
+            seen.insert(std::move(identity));
+            if (seen.size() == before)
+                continue;
+        }
         if (kept != i) {
             next[kept] = std::move(next[i]);
             nextFolds[kept] = std::move(nextFolds[i]);
@@ -557,7 +568,6 @@ void StationModel::mergeBatch(const QList<StationSpot> &batch, const std::vector
 
 void StationModel::takeNewRows(QList<StationSpot> rows, QList<RowFold> folds)
 {
-    beginResetModel();
     spots = std::move(rows);
     m_folds = std::move(folds);
     m_sourceRows.fill(0, SpotSource::Unknown + 1);
@@ -565,6 +575,7 @@ void StationModel::takeNewRows(QList<StationSpot> rows, QList<RowFold> folds)
         ++m_sourceRows[std::clamp(row.source, 0, int(SpotSource::Unknown))];
     m_rowByKey.clear();
     m_rowByKeyBuilt = false;
+    m_keyLookedUp = false;
     endResetModel();
 }
 
@@ -653,6 +664,16 @@ const StationSpot &StationModel::spotRef(int row) const
 
 int StationModel::rowOfKey(const QString &key) const
 {
+    // One look-up after a change (the selection restore) costs less as a walk over the kept
+    // keys than building the index; from the second one on, the index is built.
+    if (!m_rowByKeyBuilt && !m_keyLookedUp) {
+        m_keyLookedUp = true;
+        for (qsizetype row = 0; row < m_folds.size(); ++row) {
+            if (m_folds.at(row).key == key)
+                return int(row);
+        }
+        return -1;
+    }
     if (!m_rowByKeyBuilt) {
         m_rowByKey.reserve(spots.size());
         // From the last row up, so that the first row of a key is the one kept.
@@ -690,6 +711,7 @@ void StationModel::rowChanged(int row)
 
 void StationModel::clear()
 {
+    beginResetModel();
     takeNewRows({}, {});
 }
 

@@ -142,6 +142,7 @@ private:
     QList<int> m_sourceRows;   // rows per source, Unknown included
     mutable QHash<QString, int> m_rowByKey;   // built at the first look-up after a change
     mutable bool m_rowByKeyBuilt = false;
+    mutable bool m_keyLookedUp = false;
     QTimer *ageTimer = nullptr;
     bool hasHome = false;
     double homeLat = 0.0;
