@@ -33,11 +33,13 @@
 #include <QRandomGenerator>
 #include <QTableView>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QWebSocket>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -188,20 +190,94 @@ BENCHMARK(BM_OneDxSpotInto20000Rows)
 
 // ---- the local API ----
 
+// A client on a plain TCP socket that upgrades to WebSocket and then counts the whole frames
+// it receives. Counting bytes, rather than decoding every list into a QString as QWebSocket
+// would, keeps the clients' own work from swamping what is timed: the window's merge, its
+// sending, and the transport.
+struct RawClient {
+    QTcpSocket socket;
+    qint64 *received = nullptr;
+    bool upgraded = false;
+    QByteArray pending;   // the answer to the upgrade, then a frame header being read
+    qint64 payloadLeft = 0;
+
+    void consume(const char *data, qint64 size)
+    {
+        while (size > 0) {
+            if (!upgraded) {
+                pending.append(*data++);
+                --size;
+                if (pending.endsWith("\r\n\r\n")) {
+                    upgraded = true;
+                    pending.clear();
+                }
+                continue;
+            }
+            if (payloadLeft > 0) {
+                const qint64 take = std::min(payloadLeft, size);
+                payloadLeft -= take;
+                data += take;
+                size -= take;
+                if (payloadLeft == 0)
+                    ++*received;
+                continue;
+            }
+            pending.append(*data++);
+            --size;
+            if (pending.size() < 2)
+                continue;
+            const int shortLength = quint8(pending.at(1)) & 0x7f;
+            const int headerSize = 2 + (shortLength == 126 ? 2 : shortLength == 127 ? 8 : 0);
+            if (pending.size() < headerSize)
+                continue;
+            qint64 length = shortLength;
+            if (shortLength >= 126) {
+                length = 0;
+                for (int i = 2; i < headerSize; ++i)
+                    length = (length << 8) | quint8(pending.at(i));
+            }
+            pending.clear();
+            if (length == 0)
+                ++*received;
+            payloadLeft = length;
+        }
+    }
+
+    void readAvailable()
+    {
+        static char buffer[1 << 20];
+        qint64 n;
+        while ((n = socket.read(buffer, sizeof buffer)) > 0)
+            consume(buffer, n);
+    }
+};
+
 // Connected clients that count what they receive (a status tick counts too; waiting is only
 // there to let them drain).
 struct Clients {
-    std::vector<std::unique_ptr<QWebSocket>> sockets;
+    std::vector<std::unique_ptr<RawClient>> sockets;
     qint64 received = 0;
 
     bool open(int count, quint16 port)
     {
         for (int i = 0; i < count; ++i) {
-            auto socket = std::make_unique<QWebSocket>();
-            QObject::connect(socket.get(), &QWebSocket::textMessageReceived,
-                             [this](const QString &) { ++received; });
-            socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
-            sockets.push_back(std::move(socket));
+            auto client = std::make_unique<RawClient>();
+            client->received = &received;
+            RawClient *raw = client.get();
+            // What waits beyond this stays in the kernel until read, as in a client that
+            // processes its messages as they come.
+            raw->socket.setReadBufferSize(256 * 1024);
+            QObject::connect(&raw->socket, &QTcpSocket::readyRead, [raw] { raw->readAvailable(); });
+            QObject::connect(&raw->socket, &QTcpSocket::connected, [raw, port] {
+                raw->socket.write(QStringLiteral("GET / HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n"
+                                                 "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                                                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                                 "Sec-WebSocket-Version: 13\r\n\r\n")
+                                      .arg(port)
+                                      .toLatin1());
+            });
+            raw->socket.connectToHost(QHostAddress::LocalHost, port);
+            sockets.push_back(std::move(client));
         }
         // Each is greeted with two messages.
         return waitFor(received, 2 * count);
