@@ -182,7 +182,7 @@ bool SpotFilterProxyModel::lessThan(const QModelIndex &sourceLeft,
     case StationModel::ColMode:
         return textLess(a.mode, b.mode);
     case StationModel::ColAge:
-        return a.spotTime.toSecsSinceEpoch() < b.spotTime.toSecsSinceEpoch();
+        return model->spotTimeSecs(sourceLeft.row()) < model->spotTimeSecs(sourceRight.row());
     case StationModel::ColStatus:
         return a.status < b.status;
     default:

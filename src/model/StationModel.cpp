@@ -562,7 +562,7 @@ void StationModel::mergeBatch(const QList<StationSpot> &batch, const std::vector
     nextFolds.erase(nextFolds.begin() + kept, nextFolds.end());
     QList<StationSpot> unique = std::move(next);
 
-    assignGroups(unique);
+    assignGroups(unique, &nextFolds);
     takeNewRows(std::move(unique), std::move(nextFolds));
 }
 
@@ -604,6 +604,11 @@ void StationModel::sortNewestFirst(QList<StationSpot> &list)
 
 void StationModel::assignGroups(QList<StationSpot> &list)
 {
+    assignGroups(list, nullptr);
+}
+
+void StationModel::assignGroups(QList<StationSpot> &list, const QList<RowFold> *folds)
+{
     const int n = int(list.size());
     for (StationSpot &s : list)
         s.groupId = 0;
@@ -620,9 +625,11 @@ void StationModel::assignGroups(QList<StationSpot> &list)
         const StationSpot &s = list.at(i);
         if (!s.spotTime.isValid() || !std::isfinite(s.freqKhz))
             continue;
-        byCallsign.push_back({foldedHash(s.callsign), s.freqKhz, i});
+        const RowFold *fold = folds ? &folds->at(i) : nullptr;
+        byCallsign.push_back({fold ? fold->callsignHash : foldedHash(s.callsign), s.freqKhz, i});
         if (!s.reference.isEmpty())
-            byReference.push_back({foldedHash(s.reference), s.freqKhz, i});
+            byReference.push_back(
+                {fold ? fold->referenceHash : foldedHash(s.reference), s.freqKhz, i});
     }
 
     DisjointSets sets(n);
@@ -646,7 +653,9 @@ void StationModel::assignGroups(QList<StationSpot> &list)
 
 StationModel::RowFold StationModel::foldOf(const StationSpot &spot)
 {
-    return {spot.callsign.toLower(), spot.reference.toLower(), spot.key(), {}};
+    return {spot.callsign.toLower(), spot.reference.toLower(), spot.key(), {},
+            foldedHash(spot.callsign), foldedHash(spot.reference),
+            spot.spotTime.toSecsSinceEpoch()};
 }
 
 StationSpot StationModel::spotAt(int row) const
@@ -682,6 +691,13 @@ int StationModel::rowOfKey(const QString &key) const
         m_rowByKeyBuilt = true;
     }
     return m_rowByKey.value(key, -1);
+}
+
+qint64 StationModel::spotTimeSecs(int row) const
+{
+    if (row < 0 || row >= m_folds.size())
+        return 0;
+    return m_folds.at(row).timeSecs;
 }
 
 int StationModel::rowCountOfSource(int source) const

@@ -65,6 +65,9 @@ public:
     const StationSpot &spotRef(int row) const;
     // First row whose spot key is exactly `key`, or -1.
     int rowOfKey(const QString &key) const;
+    // The row's spot time in whole seconds since the epoch (its Age sort key), kept with the
+    // row; 0 out of range.
+    qint64 spotTimeSecs(int row) const;
     // Rows of one source, counted by the merge.
     int rowCountOfSource(int source) const;
     // A reader's text made from a row (the API's JSON), kept with the row until the row
@@ -129,12 +132,18 @@ private:
         QString reference;
         QString key;
         mutable QByteArray text;
+        // The grouping's case-folded hashes of the callsign and the reference.
+        quint64 callsignHash = 0;
+        quint64 referenceHash = 0;
+        qint64 timeSecs = 0;
     };
     static RowFold foldOf(const StationSpot &spot);
     // The merge itself; `presetStatus`, when given, holds each batch spot's status already
     // carried (-1: its own), and replaces the carrying from the current rows.
     void mergeBatch(const QList<StationSpot> &batch, const std::vector<int> *presetStatus);
     void takeNewRows(QList<StationSpot> rows, QList<RowFold> folds);
+    // assignGroups with the rows' folds, whose hashes spare hashing every row again.
+    static void assignGroups(QList<StationSpot> &list, const QList<RowFold> *folds);
     void rowChanged(int row);
 
     QList<StationSpot> spots;
