@@ -453,13 +453,27 @@ void StationModel::mergeBatch(const QList<StationSpot> &batch, const std::vector
         else
             plainByCallsign[s.callsign].append(i);
     }
+    // A few spots (a DX spot) are looked for by their key among the keys kept with the rows,
+    // which costs less than a hash look-up per row.
+    constexpr qsizetype kFewSpots = 16;
+    const bool few = batch.size() <= kFewSpots;
     if (presetStatus) {
         carried = *presetStatus;
+    } else if (few) {
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            const QString key = batch.at(i).key();
+            for (qsizetype r = 0; r < m_folds.size(); ++r) {
+                if (m_folds.at(r).key == key)
+                    carried[size_t(i)] = spots.at(r).status;
+            }
+        }
+    }
+    if (presetStatus || few) {
         plainByCallsign.clear();
         byKeyText.clear();
     }
     for (const StationSpot &row : std::as_const(spots)) {
-        if (presetStatus)
+        if (presetStatus || few)
             break;
         if (!plainByCallsign.isEmpty()) {
             const auto it = plainByCallsign.constFind(row.callsign);
@@ -537,16 +551,28 @@ void StationModel::mergeBatch(const QList<StationSpot> &batch, const std::vector
 
     // Keep the newest row per callsign + "|" + reference text. Every merge leaves its rows
     // with one identity each, so only an identity that a batch spot brings can repeat.
+    // A callsign without a bar is the first part of its identity, so a row whose callsign is
+    // neither barred nor the first part of a batch identity cannot repeat one.
     QSet<std::pair<QString, QString>> batchIdentities;
+    QSet<QString> batchFirstParts;
     batchIdentities.reserve(qsizetype(incoming.size()));
-    for (const auto &entry : incoming)
-        batchIdentities.insert(identityText(batch.at(entry.second)));
+    for (const auto &entry : incoming) {
+        auto identity = identityText(batch.at(entry.second));
+        batchFirstParts.insert(identity.first);
+        batchIdentities.insert(std::move(identity));
+    }
     QSet<std::pair<QString, QString>> seen;
     seen.reserve(batchIdentities.size());
     qsizetype kept = 0;
     for (qsizetype i = 0; i < next.size(); ++i) {
-        std::pair<QString, QString> identity = identityText(next.at(i));
-        if (batchIdentities.contains(identity)) {
+        const StationSpot &candidate = next.at(i);
+        const bool mayRepeat = !batchFirstParts.isEmpty()
+            && (batchFirstParts.contains(candidate.callsign)
+                || nextFolds.at(i).callsignHasBar);
+        std::pair<QString, QString> identity;
+        if (mayRepeat)
+            identity = identityText(candidate);
+        if (mayRepeat && batchIdentities.contains(identity)) {
             const qsizetype before = seen.size();
             seen.insert(std::move(identity));
             if (seen.size() == before)
@@ -655,7 +681,7 @@ StationModel::RowFold StationModel::foldOf(const StationSpot &spot)
 {
     return {spot.callsign.toLower(), spot.reference.toLower(), spot.key(), {},
             foldedHash(spot.callsign), foldedHash(spot.reference),
-            spot.spotTime.toSecsSinceEpoch()};
+            spot.spotTime.toSecsSinceEpoch(), spot.callsign.contains(QLatin1Char('|'))};
 }
 
 StationSpot StationModel::spotAt(int row) const

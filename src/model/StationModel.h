@@ -136,6 +136,7 @@ private:
         quint64 callsignHash = 0;
         quint64 referenceHash = 0;
         qint64 timeSecs = 0;
+        bool callsignHasBar = false;
     };
     static RowFold foldOf(const StationSpot &spot);
     // The merge itself; `presetStatus`, when given, holds each batch spot's status already

@@ -94,6 +94,8 @@ private slots:
     void dxSpotsInOrderMatchOneByOne_data();
     void dxSpotsInOrderMatchOneByOne();
     void rowLookUps();
+    void statusCarriesInBatchesOfAnySize_data();
+    void statusCarriesInBatchesOfAnySize();
 
     // Grouping.
     void groupsThroughMerge();
@@ -279,6 +281,45 @@ void TestStationModel::dxSpotsInOrderMatchOneByOne()
     QCOMPARE(resets.count(), 1);
     QCOMPARE(rowTexts(together), rowTexts(oneByOne));
     QCOMPARE(together.rowCountOfSource(SpotSource::DX), oneByOne.rowCountOfSource(SpotSource::DX));
+}
+
+void TestStationModel::statusCarriesInBatchesOfAnySize_data()
+{
+    QTest::addColumn<int>("size");
+    for (int size : {1, 3, 16, 17, 60})
+        QTest::addRow("%d spots", size) << size;
+}
+
+// Few spots are matched by key text, many through hashes by callsign; both carry alike.
+void TestStationModel::statusCarriesInBatchesOfAnySize()
+{
+    QFETCH(int, size);
+    QList<StationSpot> table;
+    for (int i = 0; i < 60; ++i)
+        table << makeSpot(SpotSource::POTA, QStringLiteral("K%1A").arg(i), QStringLiteral("US-%1").arg(i), 7030 + i, 600);
+    table << makeSpot(SpotSource::DX, "A|B", "", 3550.2, 600);
+    model->mergeSpots(table);
+    for (int i = 0; i < table.size(); ++i)
+        model->setStatusByKey(table.at(i).key(), 1 + i % 3);
+
+    QList<StationSpot> batch;
+    for (int i = 0; i < size; ++i) {
+        // Even spots keep their key (another kHz fraction), odd ones move 1 kHz.
+        StationSpot s = table.at(i);
+        s.freqKhz += i % 2 ? 1.0 : 0.4;
+        s.spotTime = kNow.addSecs(-10);
+        batch << s;
+    }
+    StationSpot barred = table.last();
+    barred.spotTime = kNow.addSecs(-5);
+    batch << barred;
+    model->mergeSpots(batch);
+    QCOMPARE(model->rowCount(), size + 1);
+    for (int i = 0; i < size; ++i) {
+        const int row = rowOf(*model, table.at(i).callsign);
+        QCOMPARE(model->spotAt(row).status, i % 2 ? 0 : 1 + i % 3);
+    }
+    QCOMPARE(model->spotAt(rowOf(*model, "A|B")).status, 1 + 60 % 3);
 }
 
 void TestStationModel::rowLookUps()
