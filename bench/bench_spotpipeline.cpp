@@ -1,22 +1,29 @@
 // One DX spot through MainWindow::onSpotsReady into a window whose table holds 20 000 rows,
 // all of them shown: the merge, the proxy's re-filter and re-sort, the view, the selection
 // restore by key and the counts, then the event-loop turn that repaints the window.
-// Each repetition times one spot, so the reported median is the per-spot median. The second
-// run does the same with 2 000 stored marks, which every merge re-applies.
-// The local API's share: the same spot with 0 and with 10 API clients, timed until the
-// "spots.updated" event is queued to every client (the clients read it, and the window
-// repaints, outside the timing); the status tick with 40 clients; and the spot list's JSON
-// for 20 000 spots, beside the same list built through QJsonObject.
+// Each repetition times one spot, so the reported median is the per-spot median. Another run
+// does the same with 2 000 stored marks, which every merge re-applies.
+// The local API's share: the same spot with 0 and with 10 API clients, timed until every
+// client has received the "spots.updated" event over its socket; the status tick with 40
+// clients; and the spot list's JSON for 20 000 spots, beside the same list built through
+// QJsonObject. The window and API runs are repeated with 40 000 rows.
+// Last, a POTA refresh of 4 000 spots into 20 000 and 40 000 rows in a window with a home
+// location whose coordinate cache holds every park, so each refresh places 4 000 positions.
 #include "BenchSpots.h"
 #include "desktop/MainWindow.h"
 
 #include "api/ApiJson.h"
 #include "api/WsServer.h"
+#include "desktop/records/CoordinateCache.h"
+#include "desktop/records/DataFiles.h"
+#include "desktop/records/SettingsFile.h"
 #include "model/SpotFilterProxyModel.h"
 #include "model/StationModel.h"
 #include "sources/SpotFetcher.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QJsonArray>
@@ -26,19 +33,21 @@
 #include <QRandomGenerator>
 #include <QTableView>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QWebSocket>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 namespace {
 
 constexpr int kProgrammeRowsPerSource = 4000;
-constexpr int kDxRows = 4000;
-constexpr int kSelectedRow = 10000;
+// Sources in the table: four programmes and DX.
+constexpr int kSourcesInTable = 5;
 constexpr int kStoredMarks = 2000;
 
 void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
@@ -46,14 +55,48 @@ void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
 struct Fixture {
     std::unique_ptr<MainWindow> window;
     QList<StationSpot> dxSpots;
+    QList<StationSpot> potaSpots;
     QList<StationSpot> allSpots;
+    int rowsPerSource = 0;
+    int totalRows = 0;
+    bool withHome = false;
+    bool marked = false;
     int next = 0;
 };
 
 Fixture *g_fixture = nullptr;
 
-void setUpFixture(Fixture &fixture)
+int tableRows(const Fixture &fixture)
 {
+    return fixture.totalRows;
+}
+
+// A home location in the settings file and every park of the POTA batches in the coordinate
+// cache, for the window built next.
+void writeHomeAndCache(int rowsPerSource)
+{
+    QDir().mkpath(DataFiles::dataDirPath());
+    QFile settings(SettingsFile::filePath());
+    settings.open(QIODevice::WriteOnly);
+    settings.write(R"({"hasUserLocation":true,"latitude":40.5,"longitude":-75.25})");
+    settings.close();
+    CoordinateCache cache;
+    for (int i = 0; i < rowsPerSource; ++i)
+        cache.insert(QStringLiteral("US-%1").arg(i, 4, 10, QLatin1Char('0')),
+                     {30.0 + (i % 200) * 0.1, -120.0 + (i % 300) * 0.15});
+    CoordinateCacheFile::save(DataFiles::dataFilePath(QStringLiteral("coord-cache.json")), cache,
+                              QDateTime::currentDateTimeUtc());
+}
+
+// rowsPerSource rows of each source, or potaRows of POTA and the rest shared by the others.
+void setUpFixture(Fixture &fixture, int rowsPerSource, int potaRows = 0)
+{
+    fixture.rowsPerSource = rowsPerSource;
+    fixture.totalRows = kSourcesInTable * rowsPerSource;
+    const int otherRows = potaRows > 0 ? (fixture.totalRows - potaRows) / (kSourcesInTable - 1)
+                                       : rowsPerSource;
+    if (potaRows == 0)
+        potaRows = rowsPerSource;
     // Feeds start polling their real hosts; send them to a dead loopback port instead.
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost);
@@ -77,43 +120,65 @@ void setUpFixture(Fixture &fixture)
     int serial = 0;
     for (const auto &[source, pattern] : programmes) {
         QList<StationSpot> batch;
-        for (int i = 0; i < kProgrammeRowsPerSource; ++i, ++serial) {
+        const int rows = source == SpotSource::POTA ? potaRows : otherRows;
+        for (int i = 0; i < rows; ++i, ++serial) {
             batch.append(makeBenchSpot(source, QStringLiteral("K%1P").arg(serial),
                                   QString::fromLatin1(pattern).arg(i, 4, 10, QLatin1Char('0')),
                                   random));
         }
         fixture.allSpots += batch;
+        if (source == SpotSource::POTA)
+            fixture.potaSpots = batch;
         fixture.window->onSpotsReady(batch);
     }
-    for (int i = 0; i < kDxRows; ++i)
+    for (int i = 0; i < otherRows; ++i)
         fixture.dxSpots.append(makeBenchSpot(SpotSource::DX, QStringLiteral("JA%1DX").arg(i), {}, random));
     fixture.allSpots += fixture.dxSpots;
     fixture.window->onSpotsReady(fixture.dxSpots);
 
     auto *table = fixture.window->findChild<QTableView *>();
     table->selectionModel()->setCurrentIndex(
-        proxy->index(kSelectedRow, 0),
+        proxy->index(tableRows(fixture) / 2, 0),
         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QCoreApplication::processEvents();
 }
 
-void BM_OneDxSpotInto20000Rows(benchmark::State &state)
+// The window of g_fixture, rebuilt when the row count asked for differs.
+Fixture &fixtureWith(int rowsPerSource)
 {
-    Fixture &fixture = *g_fixture;
+    if (g_fixture->rowsPerSource != rowsPerSource || g_fixture->withHome) {
+        *g_fixture = Fixture();
+        setUpFixture(*g_fixture, rowsPerSource);
+    }
+    return *g_fixture;
+}
+
+void oneDxSpotIntoWindow(benchmark::State &state, Fixture &fixture)
+{
     auto *model = fixture.window->findChild<StationModel *>();
-    if (model->rowCount() != 4 * kProgrammeRowsPerSource + kDxRows) {
-        state.SkipWithError("the table does not hold 20000 rows");
+    if (model->rowCount() != tableRows(fixture)) {
+        state.SkipWithError("the table does not hold every row");
         return;
     }
     for (auto _ : state) {
         // A re-spot of a known DX station: it replaces that station's row, so the table
-        // stays at 20 000 rows from one repetition to the next.
-        StationSpot spot = fixture.dxSpots.at(fixture.next++ % kDxRows);
+        // keeps its size from one repetition to the next.
+        StationSpot spot = fixture.dxSpots.at(fixture.next++ % fixture.dxSpots.size());
         spot.spotTime = QDateTime::currentDateTimeUtc();
         fixture.window->onSpotsReady({spot});
         QCoreApplication::processEvents();
     }
     state.counters["rows"] = model->rowCount();
+}
+
+void BM_OneDxSpotInto20000Rows(benchmark::State &state)
+{
+    oneDxSpotIntoWindow(state, fixtureWith(kProgrammeRowsPerSource));
+}
+
+void BM_OneDxSpotInto40000Rows(benchmark::State &state)
+{
+    oneDxSpotIntoWindow(state, fixtureWith(2 * kProgrammeRowsPerSource));
 }
 
 BENCHMARK(BM_OneDxSpotInto20000Rows)
@@ -125,20 +190,94 @@ BENCHMARK(BM_OneDxSpotInto20000Rows)
 
 // ---- the local API ----
 
+// A client on a plain TCP socket that upgrades to WebSocket and then counts the whole frames
+// it receives. Counting bytes, rather than decoding every list into a QString as QWebSocket
+// would, keeps the clients' own work from swamping what is timed: the window's merge, its
+// sending, and the transport.
+struct RawClient {
+    QTcpSocket socket;
+    qint64 *received = nullptr;
+    bool upgraded = false;
+    QByteArray pending;   // the answer to the upgrade, then a frame header being read
+    qint64 payloadLeft = 0;
+
+    void consume(const char *data, qint64 size)
+    {
+        while (size > 0) {
+            if (!upgraded) {
+                pending.append(*data++);
+                --size;
+                if (pending.endsWith("\r\n\r\n")) {
+                    upgraded = true;
+                    pending.clear();
+                }
+                continue;
+            }
+            if (payloadLeft > 0) {
+                const qint64 take = std::min(payloadLeft, size);
+                payloadLeft -= take;
+                data += take;
+                size -= take;
+                if (payloadLeft == 0)
+                    ++*received;
+                continue;
+            }
+            pending.append(*data++);
+            --size;
+            if (pending.size() < 2)
+                continue;
+            const int shortLength = quint8(pending.at(1)) & 0x7f;
+            const int headerSize = 2 + (shortLength == 126 ? 2 : shortLength == 127 ? 8 : 0);
+            if (pending.size() < headerSize)
+                continue;
+            qint64 length = shortLength;
+            if (shortLength >= 126) {
+                length = 0;
+                for (int i = 2; i < headerSize; ++i)
+                    length = (length << 8) | quint8(pending.at(i));
+            }
+            pending.clear();
+            if (length == 0)
+                ++*received;
+            payloadLeft = length;
+        }
+    }
+
+    void readAvailable()
+    {
+        static char buffer[1 << 20];
+        qint64 n;
+        while ((n = socket.read(buffer, sizeof buffer)) > 0)
+            consume(buffer, n);
+    }
+};
+
 // Connected clients that count what they receive (a status tick counts too; waiting is only
 // there to let them drain).
 struct Clients {
-    std::vector<std::unique_ptr<QWebSocket>> sockets;
+    std::vector<std::unique_ptr<RawClient>> sockets;
     qint64 received = 0;
 
     bool open(int count, quint16 port)
     {
         for (int i = 0; i < count; ++i) {
-            auto socket = std::make_unique<QWebSocket>();
-            QObject::connect(socket.get(), &QWebSocket::textMessageReceived,
-                             [this](const QString &) { ++received; });
-            socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
-            sockets.push_back(std::move(socket));
+            auto client = std::make_unique<RawClient>();
+            client->received = &received;
+            RawClient *raw = client.get();
+            // What waits beyond this stays in the kernel until read, as in a client that
+            // processes its messages as they come.
+            raw->socket.setReadBufferSize(256 * 1024);
+            QObject::connect(&raw->socket, &QTcpSocket::readyRead, [raw] { raw->readAvailable(); });
+            QObject::connect(&raw->socket, &QTcpSocket::connected, [raw, port] {
+                raw->socket.write(QStringLiteral("GET / HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n"
+                                                 "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                                                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                                 "Sec-WebSocket-Version: 13\r\n\r\n")
+                                      .arg(port)
+                                      .toLatin1());
+            });
+            raw->socket.connectToHost(QHostAddress::LocalHost, port);
+            sockets.push_back(std::move(client));
         }
         // Each is greeted with two messages.
         return waitFor(received, 2 * count);
@@ -178,11 +317,10 @@ quint16 apiPort(Fixture &fixture)
     return server->port();
 }
 
-void oneDxSpot(benchmark::State &state, int clientCount)
+void oneDxSpot(benchmark::State &state, Fixture &fixture, int clientCount)
 {
-    Fixture &fixture = *g_fixture;
-    if (fixture.window->visibleSpotCount() != 4 * kProgrammeRowsPerSource + kDxRows) {
-        state.SkipWithError("the table does not show 20000 rows");
+    if (fixture.window->visibleSpotCount() != tableRows(fixture)) {
+        state.SkipWithError("the table does not show every row");
         return;
     }
     Clients clients;
@@ -191,15 +329,15 @@ void oneDxSpot(benchmark::State &state, int clientCount)
         return;
     }
     for (auto _ : state) {
-        StationSpot spot = fixture.dxSpots.at(fixture.next++ % kDxRows);
+        StationSpot spot = fixture.dxSpots.at(fixture.next++ % fixture.dxSpots.size());
         spot.spotTime = QDateTime::currentDateTimeUtc();
         const qint64 before = clients.received;
         fixture.window->onSpotsReady({spot});
-        state.PauseTiming();
-        // The view's repaint and the clients' reading, outside the timing.
+        // Until every client holds the event; the window repaints meanwhile.
         if (!clients.waitFor(before, clientCount))
             state.SkipWithError("an event did not arrive");
-        state.ResumeTiming();
+        if (clientCount == 0)
+            QCoreApplication::processEvents();
     }
     state.counters["rows"] = fixture.window->visibleSpotCount();
     state.counters["clients"] = clientCount;
@@ -208,17 +346,22 @@ void oneDxSpot(benchmark::State &state, int clientCount)
 
 void BM_OneDxSpotNoApiClients(benchmark::State &state)
 {
-    oneDxSpot(state, 0);
+    oneDxSpot(state, fixtureWith(kProgrammeRowsPerSource), 0);
 }
 
 void BM_OneDxSpotTenApiClients(benchmark::State &state)
 {
-    oneDxSpot(state, 10);
+    oneDxSpot(state, fixtureWith(kProgrammeRowsPerSource), 10);
+}
+
+void BM_OneDxSpotTenApiClients40000Rows(benchmark::State &state)
+{
+    oneDxSpot(state, fixtureWith(2 * kProgrammeRowsPerSource), 10);
 }
 
 void BM_ApiStatusTickFortyClients(benchmark::State &state)
 {
-    Fixture &fixture = *g_fixture;
+    Fixture &fixture = fixtureWith(kProgrammeRowsPerSource);
     auto *server = fixture.window->findChild<WsServer *>();
     Clients clients;
     if (!server || !clients.open(40, apiPort(fixture))) {
@@ -238,7 +381,7 @@ void BM_ApiStatusTickFortyClients(benchmark::State &state)
 
 void BM_ApiSpotListJson20000(benchmark::State &state)
 {
-    const QList<StationSpot> &spots = g_fixture->allSpots;
+    const QList<StationSpot> &spots = fixtureWith(kProgrammeRowsPerSource).allSpots;
     for (auto _ : state)
         benchmark::DoNotOptimize(ApiJson::spotListJson(spots));
 }
@@ -246,7 +389,7 @@ void BM_ApiSpotListJson20000(benchmark::State &state)
 // The obvious road, for comparison: every spot through QJsonObject, then one serialisation.
 void BM_ApiSpotListQJsonObject20000(benchmark::State &state)
 {
-    const QList<StationSpot> &spots = g_fixture->allSpots;
+    const QList<StationSpot> &spots = fixtureWith(kProgrammeRowsPerSource).allSpots;
     for (auto _ : state) {
         QJsonArray array;
         for (const StationSpot &spot : spots) {
@@ -296,9 +439,11 @@ void storeMarks(Fixture &fixture)
 
 void BM_OneDxSpotInto20000RowsWith2000Marks(benchmark::State &state)
 {
-    static const bool marked = (storeMarks(*g_fixture), true);
-    (void)marked;
-    BM_OneDxSpotInto20000Rows(state);
+    Fixture &fixture = fixtureWith(kProgrammeRowsPerSource);
+    if (!fixture.marked)
+        storeMarks(fixture);
+    fixture.marked = true;
+    oneDxSpotIntoWindow(state, fixture);
 }
 
 BENCHMARK(BM_OneDxSpotInto20000RowsWith2000Marks)
@@ -307,6 +452,53 @@ BENCHMARK(BM_OneDxSpotInto20000RowsWith2000Marks)
     ->Iterations(1)
     ->Repetitions(101)
     ->ReportAggregatesOnly(true);
+
+BENCHMARK(BM_OneDxSpotInto40000Rows)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(51)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_OneDxSpotTenApiClients40000Rows)->Apply(perSpot);
+
+// A fresh POTA answer: the same parks, spotted again, without positions.
+void potaRefresh(benchmark::State &state, int rowsPerSource)
+{
+    if (g_fixture->rowsPerSource != rowsPerSource || !g_fixture->withHome) {
+        *g_fixture = Fixture();
+        writeHomeAndCache(kProgrammeRowsPerSource);
+        setUpFixture(*g_fixture, rowsPerSource, kProgrammeRowsPerSource);
+        g_fixture->withHome = true;
+    }
+    Fixture &fixture = *g_fixture;
+    auto *model = fixture.window->findChild<StationModel *>();
+    for (auto _ : state) {
+        QList<StationSpot> batch = fixture.potaSpots;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (StationSpot &spot : batch)
+            spot.spotTime = now.addSecs(-(fixture.next++ % 600));
+        fixture.window->onSpotsReady(batch);
+        QCoreApplication::processEvents();
+    }
+    int placed = 0;
+    for (int row = 0; row < model->rowCount(); ++row)
+        placed += model->spotRef(row).hasPosition ? 1 : 0;
+    state.counters["rows"] = model->rowCount();
+    state.counters["placed"] = placed;
+}
+
+void BM_PotaRefreshWithHomeInto20000Rows(benchmark::State &state)
+{
+    potaRefresh(state, kProgrammeRowsPerSource);
+}
+
+void BM_PotaRefreshWithHomeInto40000Rows(benchmark::State &state)
+{
+    potaRefresh(state, 2 * kProgrammeRowsPerSource);
+}
+
+BENCHMARK(BM_PotaRefreshWithHomeInto20000Rows)->Apply(perSpot);
+BENCHMARK(BM_PotaRefreshWithHomeInto40000Rows)->Apply(perSpot);
 
 } // namespace
 
@@ -323,7 +515,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
 
     Fixture fixture;
-    setUpFixture(fixture);
     g_fixture = &fixture;
 
     benchmark::RunSpecifiedBenchmarks();

@@ -1,7 +1,8 @@
 // The terminal front end with 20 000 rows in its table, all of them in the visible list: one
 // DX spot through onSpotsReady (merge, stored marks, list rebuild with the selection kept)
-// and the repaint of a 200 x 50 screen. The screen is a pseudo-terminal whose other end is
-// read and thrown away by a thread. Each repetition times one spot.
+// and the repaint of a 200 x 50 screen; then the same with 40 000 rows. The screen is a
+// pseudo-terminal whose other end is read and thrown away by a thread. Each repetition times
+// one spot.
 #include "BenchSpots.h"
 #include "model/StationSpot.h"
 #include "tui/TuiWindow.h"
@@ -16,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -50,6 +52,29 @@ void deliver(TuiWindow *window, const QList<StationSpot> &spots)
                               Q_ARG(QList<StationSpot>, spots));
 }
 
+// rowsPerSource spots of each of four programmes and of DX; a programme's batch replaces its
+// earlier rows, and DX rows accumulate.
+void fill(Fixture &fixture, int rowsPerSource)
+{
+    const std::pair<int, const char *> programmes[] = {{SpotSource::POTA, "US-%1"},
+                                                      {SpotSource::SOTA, "W7A/MN-%1"},
+                                                      {SpotSource::WWFF, "KFF-%1"},
+                                                      {SpotSource::GMA, "DL/AL-%1"}};
+    int serial = 0;
+    for (const auto &[source, pattern] : programmes) {
+        QList<StationSpot> batch;
+        for (int i = 0; i < rowsPerSource; ++i, ++serial)
+            batch.append(makeBenchSpot(source, QStringLiteral("K%1AB").arg(serial),
+                                  QString::fromLatin1(pattern).arg(i), fixture.random));
+        deliver(fixture.window.get(), batch);
+    }
+    QList<StationSpot> dx;
+    for (int i = 0; i < rowsPerSource; ++i)
+        dx.append(makeBenchSpot(SpotSource::DX, QStringLiteral("JA%1X").arg(i), QString(),
+                           fixture.random));
+    deliver(fixture.window.get(), dx);
+}
+
 bool setUp(Fixture &fixture)
 {
     qputenv("HOME", fixture.home.path().toUtf8());
@@ -79,9 +104,15 @@ bool setUp(Fixture &fixture)
     ::dup2(slave, STDIN_FILENO);
     ::dup2(slave, STDOUT_FILENO);
     ::close(slave);
+    // The terminal side stays open (standard input and output), so read() would never see an
+    // end: the thread polls briefly and looks at the flag between reads.
     fixture.drain = std::thread([&fixture] {
         char buffer[65536];
-        while (fixture.draining.load() && ::read(fixture.master, buffer, sizeof buffer) > 0) {
+        while (fixture.draining.load()) {
+            pollfd ready = {fixture.master, POLLIN, 0};
+            const int n = ::poll(&ready, 1, 50);
+            if (n < 0 || (n > 0 && ::read(fixture.master, buffer, sizeof buffer) <= 0))
+                break;
         }
     });
 
@@ -89,23 +120,7 @@ bool setUp(Fixture &fixture)
     fixture.window->start();
     QCoreApplication::processEvents();
 
-    const std::pair<int, const char *> programmes[] = {{SpotSource::POTA, "US-%1"},
-                                                      {SpotSource::SOTA, "W7A/MN-%1"},
-                                                      {SpotSource::WWFF, "KFF-%1"},
-                                                      {SpotSource::GMA, "DL/AL-%1"}};
-    int serial = 0;
-    for (const auto &[source, pattern] : programmes) {
-        QList<StationSpot> batch;
-        for (int i = 0; i < kRowsPerSource; ++i, ++serial)
-            batch.append(makeBenchSpot(source, QStringLiteral("K%1AB").arg(serial),
-                                  QString::fromLatin1(pattern).arg(i), fixture.random));
-        deliver(fixture.window.get(), batch);
-    }
-    QList<StationSpot> dx;
-    for (int i = 0; i < kRowsPerSource; ++i, ++serial)
-        dx.append(makeBenchSpot(SpotSource::DX, QStringLiteral("JA%1X").arg(serial), QString(),
-                           fixture.random));
-    deliver(fixture.window.get(), dx);
+    fill(fixture, kRowsPerSource);
     // A selection in the middle of the list, to be found again after every rebuild: 'j' keys
     // typed into the terminal, read as the notifier would have them read.
     const QByteArray keys(500, 'j');
@@ -117,7 +132,7 @@ bool setUp(Fixture &fixture)
     return true;
 }
 
-void BM_TuiOneDxSpotAndRepaint(benchmark::State &state)
+void oneDxSpotAndRepaint(benchmark::State &state)
 {
     Fixture &fixture = *g_fixture;
     for (auto _ : state) {
@@ -128,8 +143,22 @@ void BM_TuiOneDxSpotAndRepaint(benchmark::State &state)
         QMetaObject::invokeMethod(fixture.window.get(), "redraw", Qt::DirectConnection);
     }
 }
+void BM_TuiOneDxSpotAndRepaint(benchmark::State &state)
+{
+    oneDxSpotAndRepaint(state);
+}
+
+void BM_TuiOneDxSpotAndRepaint40000Rows(benchmark::State &state)
+{
+    static const bool grown = (fill(*g_fixture, 2 * kRowsPerSource), true);
+    (void)grown;
+    oneDxSpotAndRepaint(state);
+}
+
 BENCHMARK(BM_TuiOneDxSpotAndRepaint)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(50)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_TuiOneDxSpotAndRepaint40000Rows)->Unit(benchmark::kMillisecond)->Iterations(1)
+    ->Repetitions(50)->ReportAggregatesOnly(true);
 
 } // namespace
 

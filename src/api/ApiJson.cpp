@@ -282,6 +282,25 @@ QByteArray spotListJson(const QList<StationSpot> &spots)
     return out;
 }
 
+QByteArray joinSpotList(const QList<QByteArray> &spotObjects)
+{
+    qsizetype size = 32 + spotObjects.size();
+    for (const QByteArray &object : spotObjects)
+        size += object.size();
+    QByteArray out;
+    out.reserve(size);
+    appendLiteral(out, "{\"spots\":[");
+    for (qsizetype i = 0; i < spotObjects.size(); ++i) {
+        if (i > 0)
+            out.append(',');
+        out.append(spotObjects.at(i));
+    }
+    appendLiteral(out, "],\"count\":");
+    appendInteger(out, spotObjects.size());
+    out.append('}');
+    return out;
+}
+
 QByteArray objectJson(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);

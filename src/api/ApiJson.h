@@ -50,6 +50,8 @@ void appendSpot(QByteArray &out, const StationSpot &spot);
 
 // {"spots":[…],"count":n}
 QByteArray spotListJson(const QList<StationSpot> &spots);
+// The same list from spot objects already written by appendSpot.
+QByteArray joinSpotList(const QList<QByteArray> &spotObjects);
 QByteArray objectJson(const QJsonObject &object);
 
 // Envelopes around a data object already written.

@@ -4,8 +4,10 @@
 // radio requests are handed on and carried out later.
 #pragma once
 
+#include "api/ApiJson.h"
 #include "model/StationSpot.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -27,6 +29,10 @@ public:
     // The rows the filter shows, in the table's order; every row of the model, in its order.
     virtual QList<StationSpot> visibleSpots() const = 0;
     virtual QList<StationSpot> allSpots() const = 0;
+    // The same two lists as the API's JSON ({"spots":[…],"count":n}); a window that keeps each
+    // spot's text with its row joins them instead of writing every spot again.
+    virtual QByteArray visibleSpotListJson() const { return ApiJson::spotListJson(visibleSpots()); }
+    virtual QByteArray allSpotListJson() const { return ApiJson::spotListJson(allSpots()); }
     virtual QJsonObject configJson() const = 0;
     virtual QJsonObject filterJson() const = 0;
 

@@ -379,12 +379,12 @@ QByteArray WsServer::buildStatusEvent() const
 
 QByteArray WsServer::buildSpotsJson() const
 {
-    return ApiJson::spotListJson(mainWindow->visibleSpots());
+    return mainWindow->visibleSpotListJson();
 }
 
 QByteArray WsServer::buildAllSpotsJson() const
 {
-    return ApiJson::spotListJson(mainWindow->allSpots());
+    return mainWindow->allSpotListJson();
 }
 
 // ---- notifiers ----

@@ -124,6 +124,8 @@ public:
     int totalSpotCount() const override;
     QList<StationSpot> visibleSpots() const override;
     QList<StationSpot> allSpots() const override;
+    QByteArray visibleSpotListJson() const override;
+    QByteArray allSpotListJson() const override;
     QJsonObject configJson() const override;
     QJsonObject filterJson() const override;
     void refreshAll() override;
@@ -206,7 +208,13 @@ private:
     void applyStyleSheet();
 
     // Spot pipeline.
+    // One merge and everything that follows it; `answers` is the number of batches it stands for.
+    void mergeIntoTable(const QList<StationSpot> &spots, int answers, bool dxInOrder);
+    // The DX spots held since the last turn of the event loop, merged as one batch.
+    void mergeHeldDxSpots();
     void applyContactStatus();
+    // A model row's API text, written once and then kept with the row.
+    QByteArray spotJsonOfRow(int modelRow) const;
     void updateDetailPanel(const StationSpot *spot);
     StationSpot findSpotByKey(const QString &key) const;
     void setSpotActionsEnabled(bool enabled);
@@ -370,6 +378,9 @@ private:
     // Size of the last non-empty batch per programme source, indexed by SpotSource; the DX
     // entry is unused (DX rows are counted in the table instead).
     std::array<int, SpotSource::Unknown> lastBatchSize{};
+    // A cluster's spots of one event-loop turn, and how many one-spot batches they came in.
+    QList<StationSpot> m_heldDxSpots;
+    int m_heldDxBatches = 0;
 
     // Settings read by this window's own code; the settings file sets them. Their initial
     // values, which a first start keeps, are DesktopSettings' defaults.

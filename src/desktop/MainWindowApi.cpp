@@ -86,6 +86,36 @@ QList<StationSpot> MainWindow::allSpots() const
     return spots;
 }
 
+QByteArray MainWindow::spotJsonOfRow(int modelRow) const
+{
+    QByteArray text = stationModel->rowText(modelRow);
+    if (text.isEmpty()) {
+        ApiJson::appendSpot(text, stationModel->spotRef(modelRow));
+        stationModel->keepRowText(modelRow, text);
+    }
+    return text;
+}
+
+QByteArray MainWindow::visibleSpotListJson() const
+{
+    const int rows = spotProxy->rowCount();
+    QList<QByteArray> objects;
+    objects.reserve(rows);
+    for (int row = 0; row < rows; ++row)
+        objects.append(spotJsonOfRow(spotProxy->mapToSource(spotProxy->index(row, 0)).row()));
+    return ApiJson::joinSpotList(objects);
+}
+
+QByteArray MainWindow::allSpotListJson() const
+{
+    const int rows = stationModel->rowCount();
+    QList<QByteArray> objects;
+    objects.reserve(rows);
+    for (int row = 0; row < rows; ++row)
+        objects.append(spotJsonOfRow(row));
+    return ApiJson::joinSpotList(objects);
+}
+
 QJsonObject MainWindow::configJson() const
 {
     return QJsonObject{

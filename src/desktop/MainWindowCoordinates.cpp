@@ -46,17 +46,17 @@ void MainWindow::lookupCoordinates(const QList<StationSpot> &spots)
     }
 
     // Fresh rows arrive without the positions that the rows they replaced had been given;
-    // one pass over the model gives a reference's position to all its rows.
-    QSet<QString> placed;
+    // one pass over the model gives every such reference's position to all its rows.
+    QHash<QString, StationModel::Position> positions;
     for (const StationSpot &spot : spots) {
-        if (spot.hasPosition || placed.contains(spot.reference))
+        if (spot.hasPosition || positions.contains(spot.reference))
             continue;
         const auto cached = coordCache.constFind(spot.reference);
         if (cached == coordCache.cend())
             continue;
-        stationModel->setReferenceLocation(spot.reference, cached->lat, cached->lon);
-        placed.insert(spot.reference);
+        positions.insert(spot.reference, {cached->lat, cached->lon});
     }
+    stationModel->setReferenceLocations(positions);
 }
 
 void MainWindow::onCoordinateReply(QNetworkReply *reply, const QString &reference)

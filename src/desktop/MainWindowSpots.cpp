@@ -16,11 +16,14 @@
 #include <QStatusBar>
 #include <QStringList>
 #include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 
 void MainWindow::onFetchStarted()
 {
+    // Held spots came first, and keep their place before this.
+    mergeHeldDxSpots();
     ++pendingFetches;
     if (auto *dx = qobject_cast<DxClusterFetcher *>(sender())) {
         statusBar()->showMessage(QStringLiteral("Connecting to DX cluster %1…").arg(dx->serverHost()),
@@ -33,6 +36,7 @@ void MainWindow::onFetchStarted()
 
 void MainWindow::onFetchError(const QString &error)
 {
+    mergeHeldDxSpots();
     pendingFetches = std::max(0, pendingFetches - 1);
     statusBar()->showMessage(QStringLiteral("The oracles have failed us: %1").arg(error),
                              kFetchErrorMessageMs);
@@ -40,9 +44,41 @@ void MainWindow::onFetchError(const QString &error)
 
 void MainWindow::onSpotsReady(const QList<StationSpot> &spots)
 {
-    --pendingFetches;
+    // A cluster can deliver thousands of lines in one read; its spots are held until the
+    // event loop turns and then merged at once, so that the window, the API and the signals
+    // are served between bursts. Every other batch is merged at once, after any held spots.
+    if (qobject_cast<DxClusterFetcher *>(sender())) {
+        const bool allDx = std::all_of(spots.cbegin(), spots.cend(), [](const StationSpot &s) {
+            return s.source == SpotSource::DX;
+        });
+        if (allDx) {
+            if (m_heldDxBatches == 0)
+                QTimer::singleShot(0, this, [this] { mergeHeldDxSpots(); });
+            m_heldDxSpots += spots;
+            ++m_heldDxBatches;
+            return;
+        }
+    }
+    mergeHeldDxSpots();
+    mergeIntoTable(spots, 1, false);
+}
 
-    if (!spots.isEmpty()) {
+void MainWindow::mergeHeldDxSpots()
+{
+    if (m_heldDxBatches == 0)
+        return;
+    const QList<StationSpot> spots = std::move(m_heldDxSpots);
+    const int batches = m_heldDxBatches;
+    m_heldDxSpots.clear();
+    m_heldDxBatches = 0;
+    mergeIntoTable(spots, batches, true);
+}
+
+void MainWindow::mergeIntoTable(const QList<StationSpot> &spots, int answers, bool dxInOrder)
+{
+    pendingFetches -= answers;
+
+    if (!spots.isEmpty() && !dxInOrder) {
         const int source = spots.first().source;
         if (source >= 0 && source < int(lastBatchSize.size()) && source != SpotSource::DX)
             lastBatchSize[std::size_t(source)] = int(spots.size());
@@ -58,7 +94,10 @@ void MainWindow::onSpotsReady(const QList<StationSpot> &spots)
 
     // The reset drops the view's selection without a selection signal, so selectedKey and
     // the detail panel keep the old spot until the restore below.
-    stationModel->mergeSpots(spots);
+    if (dxInOrder)
+        stationModel->mergeDxSpotsInOrder(spots);
+    else
+        stationModel->mergeSpots(spots);
     applyContactStatus();
     lookupCoordinates(spots);
     updateSpotCounts();
@@ -67,14 +106,12 @@ void MainWindow::onSpotsReady(const QList<StationSpot> &spots)
 
     if (!rememberedKey.isEmpty()) {
         const int rowCount = spotProxy->rowCount();
+        // The first shown row with the key; rows have one key each, so the model's row of
+        // that key is the only candidate.
         int targetRow = -1;
-        for (int row = 0; row < rowCount; ++row) {
-            const QModelIndex source = spotProxy->mapToSource(spotProxy->index(row, 0));
-            if (stationModel->spotAt(source.row()).key() == rememberedKey) {
-                targetRow = row;
-                break;
-            }
-        }
+        const int modelRow = stationModel->rowOfKey(rememberedKey);
+        if (modelRow >= 0)
+            targetRow = spotProxy->mapFromSource(stationModel->index(modelRow, 0)).row();
         if (targetRow < 0 && rowCount > 0)
             targetRow = std::clamp(rememberedRow, 0, rowCount - 1);
         if (targetRow >= 0) {
@@ -103,11 +140,7 @@ void MainWindow::applyContactStatus()
 void MainWindow::updateSpotCounts()
 {
     const int modelRows = stationModel->rowCount();
-    int dxRows = 0;
-    for (int row = 0; row < modelRows; ++row) {
-        if (stationModel->spotAt(row).source == SpotSource::DX)
-            ++dxRows;
-    }
+    const int dxRows = stationModel->rowCountOfSource(SpotSource::DX);
     statusSpots->setText(QStringLiteral("Showing %1 of %2  S:%3 P:%4 W:%5 WB:%6 B:%7 DX:%8 G:%9")
                              .arg(spotProxy->rowCount())
                              .arg(modelRows)
@@ -192,13 +225,7 @@ void MainWindow::updateDetailPanel(const StationSpot *spot)
 
 StationSpot MainWindow::findSpotByKey(const QString &key) const
 {
-    const int rows = stationModel->rowCount();
-    for (int row = 0; row < rows; ++row) {
-        StationSpot spot = stationModel->spotAt(row);
-        if (spot.key() == key)
-            return spot;
-    }
-    return StationSpot();
+    return stationModel->spotAt(stationModel->rowOfKey(key));
 }
 
 void MainWindow::setSpotActionsEnabled(bool enabled)

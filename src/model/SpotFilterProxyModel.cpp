@@ -95,7 +95,7 @@ bool SpotFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &) 
     const auto *model = qobject_cast<const StationModel *>(sourceModel());
     if (!model)
         return true;
-    const StationSpot s = model->spotAt(sourceRow);
+    const StationSpot &s = model->spotRef(sourceRow);
 
     if (!(s.freqKhz > 0.0))
         return false;
@@ -153,4 +153,39 @@ bool SpotFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &) 
         return false;
 
     return true;
+}
+
+bool SpotFilterProxyModel::lessThan(const QModelIndex &sourceLeft,
+                                    const QModelIndex &sourceRight) const
+{
+    const auto *model = qobject_cast<const StationModel *>(sourceModel());
+    if (!model || sortRole() != Qt::UserRole || sourceLeft.column() != sourceRight.column())
+        return QSortFilterProxyModel::lessThan(sourceLeft, sourceRight);
+    const StationSpot &a = model->spotRef(sourceLeft.row());
+    const StationSpot &b = model->spotRef(sourceRight.row());
+    // The same comparisons that the base class makes of the model's sort keys.
+    auto textLess = [this](const QString &x, const QString &y) {
+        return isSortLocaleAware() ? x.localeAwareCompare(y) < 0
+                                   : x.compare(y, sortCaseSensitivity()) < 0;
+    };
+    switch (sourceLeft.column()) {
+    case StationModel::ColSource:
+        return a.source < b.source;
+    case StationModel::ColCallsign:
+        return textLess(a.callsign, b.callsign);
+    case StationModel::ColReference:
+        return textLess(a.reference, b.reference);
+    case StationModel::ColReferenceName:
+        return textLess(a.referenceName, b.referenceName);
+    case StationModel::ColFrequency:
+        return a.freqKhz < b.freqKhz;
+    case StationModel::ColMode:
+        return textLess(a.mode, b.mode);
+    case StationModel::ColAge:
+        return a.spotTime.toSecsSinceEpoch() < b.spotTime.toSecsSinceEpoch();
+    case StationModel::ColStatus:
+        return a.status < b.status;
+    default:
+        return QSortFilterProxyModel::lessThan(sourceLeft, sourceRight);
+    }
 }

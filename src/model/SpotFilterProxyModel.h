@@ -42,6 +42,9 @@ public:
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    // The order of the model's sort keys, read from the rows themselves rather than through a
+    // QVariant per comparison: a merge re-sorts every row.
+    bool lessThan(const QModelIndex &sourceLeft, const QModelIndex &sourceRight) const override;
 
 private:
     std::array<bool, kSourceCount> sourceEnabled;

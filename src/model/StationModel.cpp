@@ -368,6 +368,68 @@ QVariant StationModel::headerData(int section, Qt::Orientation orientation, int 
 
 void StationModel::mergeSpots(const QList<StationSpot> &batch)
 {
+    mergeBatch(batch, nullptr);
+}
+
+void StationModel::mergeDxSpotsInOrder(const QList<StationSpot> &dxSpots)
+{
+    if (dxSpots.isEmpty())
+        return;
+    const qint64 cutoffMs = currentUtc().addSecs(-kMaxSpotAgeSecs).toMSecsSinceEpoch();
+    auto young = [cutoffMs](const StationSpot &s) {
+        return s.spotTime.isValid() && s.spotTime.toMSecsSinceEpoch() >= cutoffMs;
+    };
+
+    // Each spot alone would carry the status of the row that holds its key at that moment:
+    // the first one from every current row, the later ones from the rows the earlier merges
+    // left, which no longer hold the aged-out rows nor the rows a newer spot of the same
+    // callsign and reference pushed out. That is followed here by key and by identity.
+    QHash<QString, int> statusOfKey;
+    for (qsizetype r = 0; r < spots.size(); ++r)
+        statusOfKey.insert(m_folds.at(r).key, spots.at(r).status);
+    struct Holder {
+        qint64 msecs;
+        QString key;
+    };
+    QHash<std::pair<QString, QString>, Holder> holderOf;
+    QHash<QString, int> youngStatusOfKey;
+    for (qsizetype r = 0; r < spots.size(); ++r) {
+        const StationSpot &row = spots.at(r);
+        if (!young(row))
+            continue;
+        youngStatusOfKey.insert(m_folds.at(r).key, row.status);
+        holderOf.insert(identityText(row), {row.spotTime.toMSecsSinceEpoch(), m_folds.at(r).key});
+    }
+
+    std::vector<int> preset(size_t(dxSpots.size()), -1);
+    for (qsizetype i = 0; i < dxSpots.size(); ++i) {
+        const StationSpot &spot = dxSpots.at(i);
+        const QHash<QString, int> &carry = i == 0 ? statusOfKey : youngStatusOfKey;
+        if (!young(spot))
+            continue;
+        const QString key = spot.key();
+        const auto carried = carry.constFind(key);
+        const int status = carried != carry.cend() ? carried.value() : spot.status;
+        preset[size_t(i)] = status;
+        const qint64 t = spot.spotTime.toMSecsSinceEpoch();
+        const auto identity = identityText(spot);
+        const auto holder = holderOf.find(identity);
+        if (holder != holderOf.end()) {
+            // A row of the same time was there first and stays.
+            if (holder->msecs >= t)
+                continue;
+            youngStatusOfKey.remove(holder->key);
+            *holder = {t, key};
+        } else {
+            holderOf.insert(identity, {t, key});
+        }
+        youngStatusOfKey.insert(key, status);
+    }
+    mergeBatch(dxSpots, &preset);
+}
+
+void StationModel::mergeBatch(const QList<StationSpot> &batch, const std::vector<int> *presetStatus)
+{
     const QDateTime cutoff = currentUtc().addSecs(-kMaxSpotAgeSecs);
     const qint64 cutoffMs = cutoff.toMSecsSinceEpoch();
     auto young = [cutoffMs](const StationSpot &s) {
@@ -391,7 +453,14 @@ void StationModel::mergeSpots(const QList<StationSpot> &batch)
         else
             plainByCallsign[s.callsign].append(i);
     }
+    if (presetStatus) {
+        carried = *presetStatus;
+        plainByCallsign.clear();
+        byKeyText.clear();
+    }
     for (const StationSpot &row : std::as_const(spots)) {
+        if (presetStatus)
+            break;
         if (!plainByCallsign.isEmpty()) {
             const auto it = plainByCallsign.constFind(row.callsign);
             if (it != plainByCallsign.constEnd()) {
@@ -425,6 +494,9 @@ void StationModel::mergeSpots(const QList<StationSpot> &batch)
     std::stable_sort(incoming.begin(), incoming.end(),
                      [](const auto &a, const auto &b) { return a.first > b.first; });
 
+    // From here the old rows are moved into the new list, so the reset begins now; nothing
+    // reads the model until it ends.
+    beginResetModel();
     QList<StationSpot> next;
     QList<RowFold> nextFolds;
     next.reserve(spots.size() + qsizetype(incoming.size()));
@@ -452,8 +524,8 @@ void StationModel::mergeSpots(const QList<StationSpot> &batch)
         ordered = ordered && t <= previous;
         previous = t;
         weaveUntil(t);
-        next.append(row);
-        nextFolds.append(m_folds.at(r));
+        next.append(std::move(spots[r]));
+        nextFolds.append(std::move(m_folds[r]));
     }
     weaveUntil(std::numeric_limits<qint64>::min());
     if (!ordered) {
@@ -463,15 +535,23 @@ void StationModel::mergeSpots(const QList<StationSpot> &batch)
             nextFolds.append(foldOf(row));
     }
 
-    // Keep the newest row per callsign + "|" + reference text.
+    // Keep the newest row per callsign + "|" + reference text. Every merge leaves its rows
+    // with one identity each, so only an identity that a batch spot brings can repeat.
+    QSet<std::pair<QString, QString>> batchIdentities;
+    batchIdentities.reserve(qsizetype(incoming.size()));
+    for (const auto &entry : incoming)
+        batchIdentities.insert(identityText(batch.at(entry.second)));
     QSet<std::pair<QString, QString>> seen;
-    seen.reserve(next.size());
+    seen.reserve(batchIdentities.size());
     qsizetype kept = 0;
     for (qsizetype i = 0; i < next.size(); ++i) {
-        const qsizetype before = seen.size();
-        seen.insert(identityText(next.at(i)));
-        if (seen.size() == before)
-            continue;
+        std::pair<QString, QString> identity = identityText(next.at(i));
+        if (batchIdentities.contains(identity)) {
+            const qsizetype before = seen.size();
+            seen.insert(std::move(identity));
+            if (seen.size() == before)
+                continue;
+        }
         if (kept != i) {
             next[kept] = std::move(next[i]);
             nextFolds[kept] = std::move(nextFolds[i]);
@@ -483,10 +563,19 @@ void StationModel::mergeSpots(const QList<StationSpot> &batch)
     QList<StationSpot> unique = std::move(next);
 
     assignGroups(unique);
+    takeNewRows(std::move(unique), std::move(nextFolds));
+}
 
-    beginResetModel();
-    spots = std::move(unique);
-    m_folds = std::move(nextFolds);
+void StationModel::takeNewRows(QList<StationSpot> rows, QList<RowFold> folds)
+{
+    spots = std::move(rows);
+    m_folds = std::move(folds);
+    m_sourceRows.fill(0, SpotSource::Unknown + 1);
+    for (const StationSpot &row : std::as_const(spots))
+        ++m_sourceRows[std::clamp(row.source, 0, int(SpotSource::Unknown))];
+    m_rowByKey.clear();
+    m_rowByKeyBuilt = false;
+    m_keyLookedUp = false;
     endResetModel();
 }
 
@@ -557,22 +646,73 @@ void StationModel::assignGroups(QList<StationSpot> &list)
 
 StationModel::RowFold StationModel::foldOf(const StationSpot &spot)
 {
-    return {spot.callsign.toLower(), spot.reference.toLower()};
+    return {spot.callsign.toLower(), spot.reference.toLower(), spot.key(), {}};
 }
 
 StationSpot StationModel::spotAt(int row) const
 {
+    return spotRef(row);
+}
+
+const StationSpot &StationModel::spotRef(int row) const
+{
+    static const StationSpot kNoSpot;
     if (row < 0 || row >= spots.size())
-        return {};
+        return kNoSpot;
     return spots.at(row);
+}
+
+int StationModel::rowOfKey(const QString &key) const
+{
+    // One look-up after a change (the selection restore) costs less as a walk over the kept
+    // keys than building the index; from the second one on, the index is built.
+    if (!m_rowByKeyBuilt && !m_keyLookedUp) {
+        m_keyLookedUp = true;
+        for (qsizetype row = 0; row < m_folds.size(); ++row) {
+            if (m_folds.at(row).key == key)
+                return int(row);
+        }
+        return -1;
+    }
+    if (!m_rowByKeyBuilt) {
+        m_rowByKey.reserve(spots.size());
+        // From the last row up, so that the first row of a key is the one kept.
+        for (qsizetype row = spots.size() - 1; row >= 0; --row)
+            m_rowByKey.insert(m_folds.at(row).key, int(row));
+        m_rowByKeyBuilt = true;
+    }
+    return m_rowByKey.value(key, -1);
+}
+
+int StationModel::rowCountOfSource(int source) const
+{
+    if (source < 0 || source >= m_sourceRows.size())
+        return 0;
+    return m_sourceRows.at(source);
+}
+
+QByteArray StationModel::rowText(int row) const
+{
+    if (row < 0 || row >= m_folds.size())
+        return {};
+    return m_folds.at(row).text;
+}
+
+void StationModel::keepRowText(int row, const QByteArray &text) const
+{
+    if (row >= 0 && row < m_folds.size())
+        m_folds.at(row).text = text;
+}
+
+void StationModel::rowChanged(int row)
+{
+    m_folds[row].text.clear();
 }
 
 void StationModel::clear()
 {
     beginResetModel();
-    spots.clear();
-    m_folds.clear();
-    endResetModel();
+    takeNewRows({}, {});
 }
 
 QList<StationSpot> StationModel::findCoActivators(const QString &reference,
@@ -602,9 +742,9 @@ QStringList StationModel::keysInGroup(int groupId) const
     QStringList keys;
     if (groupId == 0)
         return keys;
-    for (const StationSpot &s : spots) {
-        if (s.groupId == groupId)
-            keys.append(s.key());
+    for (qsizetype row = 0; row < spots.size(); ++row) {
+        if (spots.at(row).groupId == groupId)
+            keys.append(m_folds.at(row).key);
     }
     return keys;
 }
@@ -631,13 +771,12 @@ void StationModel::emitAllRowsChanged(int firstColumn, int lastColumn, const QLi
 
 void StationModel::setStatusByKey(const QString &key, int status)
 {
-    for (int row = 0; row < spots.size(); ++row) {
-        if (spots.at(row).key() == key) {
-            spots[row].status = status;
-            emitRowChanged(row, 0, kColumnCount - 1);
-            return;
-        }
-    }
+    const int row = rowOfKey(key);
+    if (row < 0)
+        return;
+    spots[row].status = status;
+    rowChanged(row);
+    emitRowChanged(row, 0, kColumnCount - 1);
 }
 
 void StationModel::setStatusesByKey(const QHash<QString, int> &statusByKey)
@@ -648,13 +787,14 @@ void StationModel::setStatusesByKey(const QHash<QString, int> &statusByKey)
     // one row, the first that has it, as with setStatusByKey.
     int matched = 0;
     for (int row = 0; row < spots.size() && matched < statusByKey.size(); ++row) {
-        const auto it = statusByKey.constFind(spots.at(row).key());
+        const auto it = statusByKey.constFind(m_folds.at(row).key);
         if (it == statusByKey.cend())
             continue;
         ++matched;
         if (spots.at(row).status == it.value())
             continue;
         spots[row].status = it.value();
+        rowChanged(row);
         emitRowChanged(row, 0, kColumnCount - 1);
     }
 }
@@ -668,7 +808,8 @@ QStringList StationModel::setStatusForStation(const QString &callsign, int statu
             || !(std::fabs(s.freqKhz - freqKhz) <= kStationMatchKhz))
             continue;
         spots[row].status = status;
-        marked.append(s.key());
+        rowChanged(row);
+        marked.append(m_folds.at(row).key);
         emitRowChanged(row, 0, kColumnCount - 1);
     }
     return marked;
@@ -683,7 +824,8 @@ QStringList StationModel::setGroupStatus(int groupId, int status)
         if (spots.at(row).groupId != groupId)
             continue;
         spots[row].status = status;
-        marked.append(spots.at(row).key());
+        rowChanged(row);
+        marked.append(m_folds.at(row).key);
         emitRowChanged(row, 0, kColumnCount - 1);
     }
     return marked;
@@ -712,6 +854,27 @@ void StationModel::setReferenceLocation(const QString &reference, double lat, do
         target.hasPosition = true;
         target.lat = lat;
         target.lon = lon;
+        rowChanged(row);
+        emitRowChanged(row, ColDistance, ColBearing);
+    }
+}
+
+void StationModel::setReferenceLocations(const QHash<QString, Position> &positions)
+{
+    if (positions.isEmpty())
+        return;
+    for (int row = 0; row < spots.size(); ++row) {
+        const StationSpot &s = spots.at(row);
+        if (s.hasPosition)
+            continue;
+        const auto it = positions.constFind(s.reference);
+        if (it == positions.cend())
+            continue;
+        StationSpot &target = spots[row];
+        target.hasPosition = true;
+        target.lat = it->lat;
+        target.lon = it->lon;
+        rowChanged(row);
         emitRowChanged(row, ColDistance, ColBearing);
     }
 }

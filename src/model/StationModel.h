@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QTimer;
 
@@ -56,7 +57,20 @@ public:
 
     // Merge and row access.
     void mergeSpots(const QList<StationSpot> &batch);
+    // The DX spots as if each were handed to mergeSpots alone, in their order, with one
+    // rebuild and one reset for all of them: a cluster's burst costs one merge.
+    void mergeDxSpotsInOrder(const QList<StationSpot> &dxSpots);
     StationSpot spotAt(int row) const;
+    // The row itself, valid until the rows next change; a default record out of range.
+    const StationSpot &spotRef(int row) const;
+    // First row whose spot key is exactly `key`, or -1.
+    int rowOfKey(const QString &key) const;
+    // Rows of one source, counted by the merge.
+    int rowCountOfSource(int source) const;
+    // A reader's text made from a row (the API's JSON), kept with the row until the row
+    // changes; empty when none is kept.
+    QByteArray rowText(int row) const;
+    void keepRowText(int row, const QByteArray &text) const;
     QList<StationSpot> findCoActivators(const QString &reference, const QDateTime &spotTime,
                                         const QString &callsign, double freqKhz) const;
     QStringList keysInGroup(int groupId) const;
@@ -73,6 +87,12 @@ public:
     QStringList setGroupStatus(int groupId, int status);
     void setHighlightGroup(int groupId);
     void setReferenceLocation(const QString &reference, double lat, double lon);
+    // setReferenceLocation for every entry in one pass over the rows.
+    struct Position {
+        double lat = 0.0;
+        double lon = 0.0;
+    };
+    void setReferenceLocations(const QHash<QString, Position> &positions);
     void setHomeLocation(double lat, double lon);
     void clearHomeLocation();
     void setWatchedCallsigns(const QStringList &callsigns);
@@ -103,14 +123,26 @@ private:
 
     // A row's callsign and reference lower-cased once, when it enters: the watch-list colour
     // is looked up on every paint, and a lower-casing there would run as often.
+    // The key and the kept reader's text ride along for the same reason.
     struct RowFold {
         QString callsign;
         QString reference;
+        QString key;
+        mutable QByteArray text;
     };
     static RowFold foldOf(const StationSpot &spot);
+    // The merge itself; `presetStatus`, when given, holds each batch spot's status already
+    // carried (-1: its own), and replaces the carrying from the current rows.
+    void mergeBatch(const QList<StationSpot> &batch, const std::vector<int> *presetStatus);
+    void takeNewRows(QList<StationSpot> rows, QList<RowFold> folds);
+    void rowChanged(int row);
 
     QList<StationSpot> spots;
     QList<RowFold> m_folds;   // parallel to spots
+    QList<int> m_sourceRows;   // rows per source, Unknown included
+    mutable QHash<QString, int> m_rowByKey;   // built at the first look-up after a change
+    mutable bool m_rowByKeyBuilt = false;
+    mutable bool m_keyLookedUp = false;
     QTimer *ageTimer = nullptr;
     bool hasHome = false;
     double homeLat = 0.0;

@@ -81,7 +81,6 @@ void DxClusterFetcher::connectToCluster()
 void DxClusterFetcher::startConnecting()
 {
     lineBuffer.clear();
-    m_decoder.resetState();
     m_discardingLine = false;
     state = Connecting;
     emit fetchStarted();
@@ -187,17 +186,31 @@ void DxClusterFetcher::onSocketConnected()
 
 void DxClusterFetcher::onSocketReadyRead()
 {
-    lineBuffer += QString(m_decoder.decode(socket->readAll()));
+    lineBuffer += socket->read(kMaxReadBytesPerTurn);
+    if (socket->bytesAvailable() > 0 && !m_readQueued) {
+        m_readQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_readQueued = false;
+            if (state != Disconnected && socket->bytesAvailable() > 0)
+                onSocketReadyRead();
+        });
+    }
+    takeLines();
+}
 
+void DxClusterFetcher::takeLines()
+{
+    qsizetype start = 0;
     qsizetype lf;
-    while ((lf = lineBuffer.indexOf(QLatin1Char('\n'))) >= 0) {
-        const QString line = lineBuffer.left(lf);
-        lineBuffer.remove(0, lf + 1);
+    while ((lf = lineBuffer.indexOf('\n', start)) >= 0) {
+        const QByteArrayView bytes(lineBuffer.constData() + start, lf - start);
+        start = lf + 1;
         if (m_discardingLine) {
             // The end of a line already thrown away as too long.
             m_discardingLine = false;
             continue;
         }
+        const QString line = QString::fromUtf8(bytes);
         // Too long whether it came in one read or in many.
         if (line.size() > kMaxPendingLineChars)
             continue;
@@ -210,7 +223,10 @@ void DxClusterFetcher::onSocketReadyRead()
             return;
         }
     }
-    if (lineBuffer.size() > kMaxPendingLineChars) {
+    lineBuffer.remove(0, start);
+    // Bytes, not characters: a line of kMaxPendingLineChars characters takes up to four
+    // bytes each.
+    if (lineBuffer.size() > 4 * kMaxPendingLineChars) {
         lineBuffer.clear();
         m_discardingLine = true;
     }
@@ -265,10 +281,15 @@ void DxClusterFetcher::onSocketError(QAbstractSocket::SocketError)
 
 void DxClusterFetcher::onSocketDisconnected()
 {
+    // What the cluster sent before it closed is still read, as it would have been had it
+    // come in one read.
+    if (state == LoggingIn || state == LoggedIn) {
+        lineBuffer += socket->readAll();
+        takeLines();
+    }
     const ClusterState was = state;
     state = Disconnected;
     lineBuffer.clear();
-    m_decoder.resetState();
     m_discardingLine = false;
 
     if (was == LoggingIn || was == LoggedIn

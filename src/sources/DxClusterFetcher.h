@@ -9,10 +9,10 @@
 #include "sources/DxClusterEntry.h"
 
 #include <QAbstractSocket>
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QStringDecoder>
 
 class QTcpSocket;
 class QTimer;
@@ -41,6 +41,10 @@ public:
     // Longest line read at all. A longer one is thrown away up to its line feed, so
     // a host that never ends its line cannot make the buffer grow.
     static constexpr int kMaxPendingLineChars = 4096;
+    // Most bytes taken from the socket in one turn of the event loop; the rest waits for the
+    // next turn, so that a cluster's backlog is handed on in slices that listeners can merge
+    // while the program keeps answering.
+    static constexpr qint64 kMaxReadBytesPerTurn = 256 * 1024;
 
     explicit DxClusterFetcher(QObject *parent = nullptr);
 
@@ -82,6 +86,8 @@ private slots:
 
 private:
     void startConnecting();
+    // Hands every complete line of lineBuffer to processLine, keeping the unfinished rest.
+    void takeLines();
     void processLine(const QString &line);
     void sendLoginLine();
     void armReconnect();
@@ -93,9 +99,9 @@ private:
     QString host;
     quint16 port;
     QString callsign;
-    QString lineBuffer;
-    // Kept across reads, so that a character whose bytes the network splits is read whole.
-    QStringDecoder m_decoder{QStringDecoder::Utf8};
+    // Raw bytes not yet ended by a line feed: lines are split before they are decoded, so a
+    // character that the network splits is decoded whole, and a bad byte spoils only its line.
+    QByteArray lineBuffer;
     int reconnectDelayMs;
     bool userStopped = false;
     ClusterState state = Disconnected;
@@ -103,4 +109,5 @@ private:
     int m_baseReconnectDelayMs = kBaseReconnectDelayMs;
     bool m_discardingLine = false;
     bool m_closeReported = false;
+    bool m_readQueued = false;
 };

@@ -148,12 +148,17 @@ QString titleRightText(const SourceSwitches &switches, bool fetching)
 
 QString statusCentreText(const QList<StationSpot> &visible)
 {
-    int counts[7] = {};
+    std::array<int, 7> counts{};
     for (const StationSpot &spot : visible) {
         if (spot.source >= 0 && spot.source < 7)
-            ++counts[spot.source];
+            ++counts[size_t(spot.source)];
     }
-    return QString::number(visible.size()) + QStringLiteral(" spots  S:")
+    return statusCentreText(visible.size(), counts);
+}
+
+QString statusCentreText(qsizetype shown, const std::array<int, 7> &counts)
+{
+    return QString::number(shown) + QStringLiteral(" spots  S:")
         + QString::number(counts[SpotSource::SOTA]) + QStringLiteral(" P:")
         + QString::number(counts[SpotSource::POTA]) + QStringLiteral(" W:")
         + QString::number(counts[SpotSource::WWFF]) + QStringLiteral(" WB:")

@@ -4,6 +4,8 @@
 // control character (and with it no escape sequence) is ever written to the terminal.
 #pragma once
 
+#include <array>
+
 #include "desktop/records/DesktopSettings.h"
 #include "model/StationSpot.h"
 
@@ -47,5 +49,7 @@ QString titleRightText(const SourceSwitches &switches, bool fetching);
 
 // "<n> spots  S:… P:… W:… WB:… B:… DX:… G:…" over the visible spots.
 QString statusCentreText(const QList<StationSpot> &visible);
+// The same from the number of spots shown and their count per source (SOTA … GMA).
+QString statusCentreText(qsizetype shown, const std::array<int, 7> &perSource);
 
 } // namespace TuiText

@@ -378,7 +378,7 @@ void TuiWindow::drawSpotRows()
         const int index = scrollTop + i;
         if (index >= visibleList.size())
             continue;
-        const StationSpot &spot = visibleList.at(index);
+        const StationSpot &spot = model->spotRef(visibleList.at(index));
         const bool selected = index == selectedIndex;
         const attr_t attributes = selected ? A_BOLD | pair(kPairSelected) : pair(rowPair(spot));
         attrOn(attributes);
@@ -462,7 +462,7 @@ void TuiWindow::drawStatusBar()
                                                  : TuiText::terminalSafe(statusMessage);
     put(row, 1, TuiText::cutToChars(left, COLS / 3).toUtf8());
 
-    const QString centre = TuiText::statusCentreText(visibleList);
+    const QString centre = TuiText::statusCentreText(visibleList.size(), visiblePerSource);
     const int centreColumn = (COLS - int(centre.size())) / 2;
     if (centreColumn > 0)
         put(row, centreColumn, centre.toUtf8());

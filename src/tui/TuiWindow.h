@@ -16,6 +16,8 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
+
 class BotaSpotFetcher;
 class DxClusterFetcher;
 class GmaSpotFetcher;
@@ -46,6 +48,8 @@ public:
 
 private slots:
     void onSpotsReady(QList<StationSpot> spots);
+    // The cluster's spots held since the last turn of the event loop, merged as one batch.
+    void mergeHeldDxSpots();
     void onFetchError(QString error);
     void onFetchStarted();
     void onStdinReady();
@@ -86,6 +90,9 @@ private:
     void moveSelection(int step);
     void refetch();
     void rebuildVisibleList();
+    // After a merge, with the key the selection had before it.
+    void rebuildVisibleList(const QString &selectedKey);
+    void mergeIntoTable(const QList<StationSpot> &spots, int answers, bool dxInOrder);
     StationSpot selectedSpot() const;
     // False when the contact of a Contacted mark could not be logged; the mark is made.
     bool markSelected(int status);
@@ -132,7 +139,12 @@ private:
     QDateTime lastFetch;
     bool dirty = true;
     bool escPending = false;
-    QList<StationSpot> visibleList;
+    // The model rows shown, in model order; valid until the model next changes, after which
+    // the list is rebuilt.
+    QList<int> visibleList;
+    std::array<int, 7> visiblePerSource{};
+    QList<StationSpot> m_heldDxSpots;
+    int m_heldDxBatches = 0;
 
     bool m_cursesActive = false;
     bool m_quitting = false;

@@ -7,11 +7,25 @@
 #include "desktop/records/DataFiles.h"
 #include "desktop/records/SettingsFile.h"
 #include "model/StationModel.h"
+#include "sources/DxClusterFetcher.h"
 #include "tui/TuiSettings.h"
 
 #include <QDir>
+#include <QTimer>
 
 #include <algorithm>
+
+namespace {
+
+// The key of the shown row at `index`, or empty when there is none.
+QString keyOfShownRow(const StationModel &model, const QList<int> &shown, int index)
+{
+    if (index < 0 || index >= shown.size())
+        return QString();
+    return model.spotRef(shown.at(index)).key();
+}
+
+} // namespace
 
 QString TuiWindow::dataDir() const
 {
@@ -38,11 +52,46 @@ void TuiWindow::loadSettings()
 
 void TuiWindow::onSpotsReady(QList<StationSpot> spots)
 {
-    pendingFetches = std::max(pendingFetches - 1, 0);
-    model->mergeSpots(spots);
+    // As in the desktop window: a cluster's burst is merged once per turn of the event loop,
+    // so that keys, painting and signals are served while a backlog comes in.
+    if (qobject_cast<DxClusterFetcher *>(sender())) {
+        const bool allDx = std::all_of(spots.cbegin(), spots.cend(), [](const StationSpot &s) {
+            return s.source == SpotSource::DX;
+        });
+        if (allDx) {
+            if (m_heldDxBatches == 0)
+                QTimer::singleShot(0, this, &TuiWindow::mergeHeldDxSpots);
+            m_heldDxSpots += spots;
+            ++m_heldDxBatches;
+            return;
+        }
+    }
+    mergeHeldDxSpots();
+    mergeIntoTable(spots, 1, false);
+}
+
+void TuiWindow::mergeHeldDxSpots()
+{
+    if (m_heldDxBatches == 0)
+        return;
+    const QList<StationSpot> spots = std::move(m_heldDxSpots);
+    const int batches = m_heldDxBatches;
+    m_heldDxSpots.clear();
+    m_heldDxBatches = 0;
+    mergeIntoTable(spots, batches, true);
+}
+
+void TuiWindow::mergeIntoTable(const QList<StationSpot> &spots, int answers, bool dxInOrder)
+{
+    const QString selectedKey = keyOfShownRow(*model, visibleList, selectedIndex);
+    pendingFetches = std::max(pendingFetches - answers, 0);
+    if (dxInOrder)
+        model->mergeDxSpotsInOrder(spots);
+    else
+        model->mergeSpots(spots);
     applyContactStatus();
     lastFetch = QDateTime::currentDateTime();
-    rebuildVisibleList();
+    rebuildVisibleList(selectedKey);
     dirty = true;
 }
 
@@ -67,17 +116,19 @@ void TuiWindow::applyContactStatus()
 
 void TuiWindow::rebuildVisibleList()
 {
-    QString selectedKey;
-    if (selectedIndex >= 0 && selectedIndex < visibleList.size())
-        selectedKey = visibleList.at(selectedIndex).key();
+    rebuildVisibleList(keyOfShownRow(*model, visibleList, selectedIndex));
+}
 
+void TuiWindow::rebuildVisibleList(const QString &selectedKey)
+{
     visibleList.clear();
+    visiblePerSource.fill(0);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     // In 64 bits, so that no setting can make the limit wrap.
     const qint64 maxAgeSecs = qint64(maxAgeMins) * 60;
     const int rows = model->rowCount();
     for (int row = 0; row < rows; ++row) {
-        StationSpot spot = model->spotAt(row);
+        const StationSpot &spot = model->spotRef(row);
         if (!(spot.freqKhz > 0))
             continue;
         if (spot.comments.contains(QLatin1String("qrt"), Qt::CaseInsensitive))
@@ -92,7 +143,9 @@ void TuiWindow::rebuildVisibleList()
             && !spot.reference.contains(searchText, Qt::CaseInsensitive)
             && !spot.referenceName.contains(searchText, Qt::CaseInsensitive))
             continue;
-        visibleList.append(std::move(spot));
+        visibleList.append(row);
+        if (spot.source >= 0 && spot.source < int(visiblePerSource.size()))
+            ++visiblePerSource[size_t(spot.source)];
     }
 
     const int length = int(visibleList.size());
@@ -101,14 +154,14 @@ void TuiWindow::rebuildVisibleList()
         scrollTop = 0;
         return;
     }
+    // Rows have one key each and the list keeps the model's order, so the selected key's
+    // row is found by key and then by a binary search.
     int reselected = -1;
-    if (!selectedKey.isEmpty()) {
-        for (int i = 0; i < length; ++i) {
-            if (visibleList.at(i).key() == selectedKey) {
-                reselected = i;
-                break;
-            }
-        }
+    const int modelRow = selectedKey.isEmpty() ? -1 : model->rowOfKey(selectedKey);
+    if (modelRow >= 0) {
+        const auto it = std::lower_bound(visibleList.cbegin(), visibleList.cend(), modelRow);
+        if (it != visibleList.cend() && *it == modelRow)
+            reselected = int(it - visibleList.cbegin());
     }
     selectedIndex = reselected >= 0 ? reselected : std::clamp(selectedIndex, 0, length - 1);
 
@@ -125,7 +178,7 @@ StationSpot TuiWindow::selectedSpot() const
 {
     if (selectedIndex < 0 || selectedIndex >= visibleList.size())
         return StationSpot();
-    return visibleList.at(selectedIndex);
+    return model->spotAt(visibleList.at(selectedIndex));
 }
 
 bool TuiWindow::markSelected(int status)

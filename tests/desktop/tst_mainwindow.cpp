@@ -5,6 +5,7 @@
 #include "desktop/MainWindow.h"
 
 #include "model/SpotFilterProxyModel.h"
+#include "desktop/records/ContactStatusStore.h"
 #include "model/StationModel.h"
 #include "radio/HamlibController.h"
 #include "sources/DxClusterFetcher.h"
@@ -117,6 +118,7 @@ private slots:
     void coActivatorsAndPlainText();
     void findSpotByKey();
     void contactMarksReappliedAfterMerge();
+    void clusterBurstMergedAtTheTurn();
 
     void teardownClosesRadioAfterThreadStopped();
     void teardownLeavesStuckRadioThreadAlive();
@@ -806,6 +808,68 @@ void TestMainWindow::findSpotByKey()
     // Rows hidden by the filter are found too: the look-up walks the model, not the view.
     window->onSpotsReady({makeSpot(SpotSource::DX, QStringLiteral("JA1DX"), {}, 21020.0, 5, "CW")});
     QCOMPARE(window->findSpotByKey(QStringLiteral("JA1DX||21020")).callsign, QStringLiteral("JA1DX"));
+}
+
+void TestMainWindow::clusterBurstMergedAtTheTurn()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    window->contactStatus.insert(QStringLiteral("JA2BB||14025"), {SpotStatus::Heard, now});
+    window->onSpotsReady({makeSpot(SpotSource::DX, QStringLiteral("JA1AA"), {}, 14025.0, 300, "CW")});
+    window->stationModel->setStatusByKey(QStringLiteral("JA1AA||14025"), SpotStatus::NotHeard);
+    window->statusRefresh->setText(QStringLiteral("before"));
+    const QString refreshBefore = window->statusRefresh->text();
+
+    const QList<StationSpot> burst = {
+        makeSpot(SpotSource::DX, QStringLiteral("JA1AA"), {}, 14030.5, 200, "CW"),
+        makeSpot(SpotSource::DX, QStringLiteral("JA2BB"), {}, 14025.3, 190, "CW"),
+        makeSpot(SpotSource::DX, QStringLiteral("JA1AA"), {}, 14025.2, 100, "CW"),
+        makeSpot(SpotSource::DX, QStringLiteral("VK2CC"), {}, 7010.0, 90, "SSB"),
+        makeSpot(SpotSource::DX, QStringLiteral("JA2BB"), {}, 14025.9, 80, "CW"),
+    };
+    // The same stream one spot at a time, with the marks re-applied after each.
+    StationModel reference;
+    reference.mergeSpots({window->stationModel->spotAt(0)});
+    for (const StationSpot &spot : burst) {
+        reference.mergeSpots({spot});
+        ContactStatusStore::apply(reference, window->contactStatus, now);
+    }
+
+    DxClusterFetcher cluster;
+    connect(&cluster, &DxClusterFetcher::spotsReady, window.get(), &MainWindow::onSpotsReady);
+    QSignalSpy resets(window->stationModel, &QAbstractItemModel::modelReset);
+    window->pendingFetches = 7;
+    for (const StationSpot &spot : burst)
+        emit cluster.spotsReady({spot});
+    // Held until the event loop turns.
+    QCOMPARE(window->stationModel->rowCount(), 1);
+    QCOMPARE(resets.count(), 0);
+    QTRY_COMPARE(resets.count(), 1);
+
+    QCOMPARE(window->stationModel->rowCount(), reference.rowCount());
+    for (int row = 0; row < reference.rowCount(); ++row) {
+        const StationSpot got = window->stationModel->spotAt(row);
+        const StationSpot want = reference.spotAt(row);
+        QCOMPARE(got.key(), want.key());
+        QCOMPARE(got.status, want.status);
+        QCOMPARE(got.groupId, want.groupId);
+    }
+    QCOMPARE(window->findSpotByKey(QStringLiteral("JA2BB||14025")).status, int(SpotStatus::Heard));
+    // Five answers of seven outstanding: the refresh label waits.
+    QCOMPARE(window->pendingFetches, 2);
+    QCOMPARE(window->statusRefresh->text(), refreshBefore);
+    QCOMPARE(window->statusSpots->text().section(QLatin1Char(' '), -2, -2), QStringLiteral("DX:3"));
+
+    // A programme batch of the same turn comes after the held spots; three more answers
+    // leave none outstanding.
+    emit cluster.spotsReady({makeSpot(SpotSource::DX, QStringLiteral("K9DD"), {}, 3550.0, 10, "CW")});
+    emit cluster.spotsReady({makeSpot(SpotSource::DX, QStringLiteral("K8EE"), {}, 3560.0, 10, "CW")});
+    emit window->findChild<PotaSpotFetcher *>()->spotsReady(threePotaSpots());
+    QCOMPARE(window->stationModel->rowCount(), 8);
+    QCOMPARE(resets.count(), 3);
+    QCOMPARE(window->pendingFetches, 0);
+    QVERIFY(window->statusRefresh->text().startsWith(QLatin1String("Last refresh: ")));
+    QCoreApplication::processEvents();
+    QCOMPARE(resets.count(), 3);
 }
 
 void TestMainWindow::contactMarksReappliedAfterMerge()

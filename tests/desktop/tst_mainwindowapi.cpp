@@ -3,12 +3,14 @@
 // program for the bridge raise the events; the commands move the window's own controls.
 #include "desktop/MainWindow.h"
 
+#include "api/ApiJson.h"
 #include "api/WsServer.h"
 #include "desktop/records/ContactLog.h"
 #include "desktop/records/SettingsFile.h"
 #include "model/SpotFilterProxyModel.h"
 #include "model/StationModel.h"
 #include "radio/KsClient.h"
+#include "sources/DxClusterFetcher.h"
 #include "sources/PotaSpotFetcher.h"
 #include "sources/SotaSpotFetcher.h"
 #include "sources/WwffSpotFetcher.h"
@@ -256,6 +258,20 @@ void TestMainWindowApi::spotBatchesReachClients()
     const QJsonObject last = dataOf(client->lastEvent(QStringLiteral("spots.updated")));
     const QJsonObject listed = dataOf(client->command(QStringLiteral("spots.get")));
     QCOMPARE(canonical(listed), canonical(last));
+
+    // A cluster's spots of one turn are one merge and one event; the list, joined from the
+    // texts kept with the rows, reads as the one written afresh.
+    DxClusterFetcher cluster;
+    connect(&cluster, &DxClusterFetcher::spotsReady, window.get(), &MainWindow::onSpotsReady);
+    for (int i = 0; i < 4; ++i)
+        emit cluster.spotsReady({spot(SpotSource::DX, QStringLiteral("VK%1XYZ").arg(i), QString(), 7010 + i)});
+    QVERIFY(client->waitForEvent(QStringLiteral("spots.updated"), 6));
+    const QJsonObject afterBurst = dataOf(client->command(QStringLiteral("spots.get")));
+    QCOMPARE(client->events(QStringLiteral("spots.updated")).size(), 6);
+    QCOMPARE(canonical(afterBurst), canonical(dataOf(client->lastEvent(QStringLiteral("spots.updated")))));
+    QCOMPARE(afterBurst.value(QLatin1String("count")).toInt(), window->visibleSpotCount());
+    const QByteArray fresh = ApiJson::spotListJson(window->visibleSpots());
+    QCOMPARE(canonical(QJsonDocument::fromJson(fresh).object()), canonical(afterBurst));
 }
 
 void TestMainWindowApi::spotsGetFollowsTheFilter()

@@ -1,6 +1,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
 
@@ -52,6 +53,8 @@ private slots:
     void searchText();
     void otherModelAcceptsAll();
     void sortsBySortKeys();
+    void sortMatchesTheModelsSortKeys_data();
+    void sortMatchesTheModelsSortKeys();
     void followsModelChanges();
 
 private:
@@ -401,6 +404,67 @@ void TestSpotFilterProxyModel::sortsBySortKeys()
     QCOMPARE(order().first(), QStringLiteral("NOWHERE"));
     proxy->sort(StationModel::ColFrequency, Qt::DescendingOrder);
     QCOMPARE(order(), QStringList({"NOWHERE", "NEAR", "FAR"}));
+}
+
+void TestSpotFilterProxyModel::sortMatchesTheModelsSortKeys_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("caseInsensitive");
+    const StationModel headers;
+    for (int column = 0; column < StationModel::kColumnCount; ++column) {
+        const QByteArray name = headers.headerData(column, Qt::Horizontal).toString().toUtf8();
+        QTest::newRow(name.constData()) << column << false;
+        if (column == StationModel::ColCallsign || column == StationModel::ColMode)
+            QTest::newRow((name + " ignoring case").constData()) << column << true;
+    }
+}
+
+// The proxy reads its sort keys from the rows; a plain proxy, which compares the model's
+// sort-role values, must give the same order in both directions.
+void TestSpotFilterProxyModel::sortMatchesTheModelsSortKeys()
+{
+    QFETCH(int, column);
+    QFETCH(bool, caseInsensitive);
+    QList<StationSpot> spots;
+    QRandomGenerator random(77);
+    const char *modes[] = {"CW", "cw", "SSB", "FT8", ""};
+    for (int i = 0; i < 60; ++i) {
+        StationSpot s = makeSpot(int(random.bounded(7)), QStringLiteral("%1%2").arg(i % 2 ? "k" : "K").arg(random.bounded(9)),
+                                 QStringLiteral("US-%1").arg(random.bounded(5)), 7000 + random.bounded(4) * 0.5,
+                                 60 * random.bounded(20));
+        s.mode = QString::fromLatin1(modes[random.bounded(5)]);
+        s.referenceName = QStringLiteral("Park %1").arg(random.bounded(3));
+        s.hasPosition = random.bounded(2);
+        s.lat = random.bounded(80);
+        s.lon = random.bounded(170);
+        spots << s;
+    }
+    load(spots);
+    for (int row = 0; row < model->rowCount(); row += 3)
+        model->setStatusByKey(model->spotAt(row).key(), int(random.bounded(4)));
+    model->setHomeLocation(10.0, 20.0);
+    proxy->setSourceFilter(true, true, true, true, true, true, true);
+    proxy->setStatusFilter(StatusFilterMode::All);
+    proxy->setMaxAgeMinutes(0);
+
+    QSortFilterProxyModel plain;
+    plain.setSourceModel(model.get());
+    plain.setSortRole(Qt::UserRole);
+    const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    plain.setSortCaseSensitivity(cs);
+    proxy->setSortCaseSensitivity(cs);
+    QCOMPARE(proxy->rowCount(), plain.rowCount());
+    auto keysOf = [](const QAbstractItemModel &m, int sortColumn) {
+        QStringList out;
+        for (int row = 0; row < m.rowCount(); ++row)
+            out << m.index(row, sortColumn).data(Qt::UserRole).toString();
+        return out;
+    };
+    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        proxy->sort(column, order);
+        plain.sort(column, order);
+        QCOMPARE(keysOf(*proxy, column), keysOf(plain, column));
+    }
 }
 
 // Marks reach the proxy as data changes and re-filter the row at once.

@@ -91,6 +91,9 @@ private slots:
     void nonFiniteFrequencyIsUnknown();
     void barsInTexts();
     void mergeInvariantsHold();
+    void dxSpotsInOrderMatchOneByOne_data();
+    void dxSpotsInOrderMatchOneByOne();
+    void rowLookUps();
 
     // Grouping.
     void groupsThroughMerge();
@@ -149,6 +152,171 @@ void TestStationModel::cleanup()
 {
     tester.reset();
     model.reset();
+}
+
+namespace {
+
+using SpotList = QList<StationSpot>;
+
+QString rowText(const StationSpot &s)
+{
+    return QStringLiteral("%1 %2|%3 %4 %5 status %6 group %7")
+        .arg(s.source)
+        .arg(s.callsign, s.reference)
+        .arg(s.freqKhz, 0, 'f', 3)
+        .arg(s.spotTime.toString(Qt::ISODate))
+        .arg(s.status)
+        .arg(s.groupId);
+}
+
+QStringList rowTexts(const StationModel &model)
+{
+    QStringList out;
+    for (int row = 0; row < model.rowCount(); ++row)
+        out << rowText(model.spotAt(row));
+    return out;
+}
+
+} // namespace
+
+void TestStationModel::dxSpotsInOrderMatchOneByOne_data()
+{
+    QTest::addColumn<SpotList>("table");
+    QTest::addColumn<QList<int>>("statuses");
+    QTest::addColumn<qint64>("laterSecs");
+    QTest::addColumn<SpotList>("stream");
+
+    const int heard = SpotStatus::Heard;
+    const int notHeard = SpotStatus::NotHeard;
+    const int contacted = SpotStatus::Contacted;
+
+    // The marked row is pushed out by a spot on another frequency before a spot with its
+    // key comes: one by one, that spot finds no row to carry from.
+    QTest::newRow("status follows the row that holds the key")
+        << SpotList{makeSpot(SpotSource::DX, "JA1AA", "", 14025, 600)} << QList<int>{heard} << qint64(0)
+        << SpotList{makeSpot(SpotSource::DX, "JA1AA", "", 14030.5, 300),
+                    makeSpot(SpotSource::DX, "JA1AA", "", 14025.2, 200)};
+    QTest::newRow("re-spots of a marked station")
+        << SpotList{makeSpot(SpotSource::DX, "JA1AA", "", 14025, 900),
+                    makeSpot(SpotSource::POTA, "K1AAA", "US-0001", 7032, 800)}
+        << QList<int>{notHeard, contacted} << qint64(0)
+        << SpotList{makeSpot(SpotSource::DX, "JA1AA", "", 14025.4, 300),
+                    makeSpot(SpotSource::DX, "JA1AA", "", 14026, 200),
+                    makeSpot(SpotSource::DX, "JA1AA", "", 14025.9, 100),
+                    makeSpot(SpotSource::DX, "K1AAA", "", 7032.2, 90)};
+    // The aged-out row still carries into the first merge, and is gone for the second.
+    QTest::newRow("an aged-out row carries to the first spot only")
+        << SpotList{makeSpot(SpotSource::DX, "JA1AA", "", 14025, 10750),
+                    makeSpot(SpotSource::DX, "VK2BB", "", 7010, 10750)}
+        << QList<int>{heard, heard} << qint64(100)
+        << SpotList{makeSpot(SpotSource::DX, "JA1AA", "", 14025.5, 60),
+                    makeSpot(SpotSource::DX, "VK2BB", "", 7010.5, 50)};
+    // Spots of one minute, as clusters time them: the first of a callsign stays.
+    QTest::newRow("equal times keep the first")
+        << SpotList{makeSpot(SpotSource::DX, "JA1AA", "", 21020, 60)} << QList<int>{heard} << qint64(0)
+        << SpotList{makeSpot(SpotSource::DX, "JA1AA", "", 14025, 60),
+                    makeSpot(SpotSource::DX, "VK2BB", "", 14025, 60),
+                    makeSpot(SpotSource::DX, "VK2BB", "", 7010, 60),
+                    makeSpot(SpotSource::DX, "JA1AA", "", 21020.5, 60)};
+    StationSpot untimed = makeSpot(SpotSource::DX, "JA1AA", "", 14025, 0);
+    untimed.spotTime = QDateTime();
+    QTest::newRow("untimed, old and bar-holding spots")
+        << SpotList{makeSpot(SpotSource::DX, "JA1AA", "", 14025, 10750),
+                    makeSpot(SpotSource::DX, "W|1", "", 3550, 100)}
+        << QList<int>{heard, contacted} << qint64(100)
+        << SpotList{untimed, makeSpot(SpotSource::DX, "JA1AA", "", 14025, 20000),
+                    makeSpot(SpotSource::DX, "JA1AA", "", 14025.1, 30),
+                    makeSpot(SpotSource::DX, "W|1", "", 3550.7, 20),
+                    makeSpot(SpotSource::DX, "W", "1|", 3550, 10)};
+
+    // A burst of a few callsigns over a marked table of programme and DX rows.
+    QRandomGenerator random(4711);
+    for (int round = 0; round < 3; ++round) {
+        SpotList table;
+        QList<int> marks;
+        for (int i = 0; i < 60; ++i) {
+            const bool dx = random.bounded(2);
+            table << makeSpot(dx ? SpotSource::DX : SpotSource::POTA,
+                              QStringLiteral("K%1X").arg(random.bounded(25)),
+                              dx ? QString() : QStringLiteral("US-%1").arg(random.bounded(5)),
+                              14000 + random.bounded(6) * 0.6, random.bounded(10900));
+            marks << int(random.bounded(4));
+        }
+        SpotList stream;
+        for (int i = 0; i < 400; ++i) {
+            stream << makeSpot(SpotSource::DX, QStringLiteral("K%1X").arg(random.bounded(30)), {},
+                               14000 + random.bounded(6) * 0.6, 60 * random.bounded(200));
+        }
+        QTest::addRow("random burst %d", round) << table << marks << qint64(random.bounded(300)) << stream;
+    }
+}
+
+void TestStationModel::dxSpotsInOrderMatchOneByOne()
+{
+    QFETCH(SpotList, table);
+    QFETCH(QList<int>, statuses);
+    QFETCH(qint64, laterSecs);
+    QFETCH(SpotList, stream);
+
+    StationModel oneByOne;
+    StationModel together;
+    for (StationModel *m : {&oneByOne, &together}) {
+        m->setClock([this] { return now; });
+        now = kNow;
+        // One spot at a time, so that every row of the table enters.
+        for (const StationSpot &spot : table)
+            m->mergeSpots({spot});
+        for (int i = 0; i < table.size(); ++i)
+            m->setStatusByKey(table.at(i).key(), statuses.at(i));
+    }
+    QCOMPARE(rowTexts(together), rowTexts(oneByOne));
+    now = kNow.addSecs(laterSecs);
+
+    for (const StationSpot &spot : stream)
+        oneByOne.mergeSpots({spot});
+    QSignalSpy resets(&together, &QAbstractItemModel::modelReset);
+    together.mergeDxSpotsInOrder(stream);
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(rowTexts(together), rowTexts(oneByOne));
+    QCOMPARE(together.rowCountOfSource(SpotSource::DX), oneByOne.rowCountOfSource(SpotSource::DX));
+}
+
+void TestStationModel::rowLookUps()
+{
+    model->mergeSpots({makeSpot(SpotSource::POTA, "K1AAA", "US-0001", 14062.7, 60),
+                       makeSpot(SpotSource::POTA, "K1BBB", "US-0002", 7032, 120),
+                       makeSpot(SpotSource::DX, "JA1AA", "", 21020, 30),
+                       makeSpot(SpotSource::SOTA, "G4DDD", "G/LD-001", 7032, 10)});
+    QCOMPARE(model->rowCountOfSource(SpotSource::POTA), 2);
+    QCOMPARE(model->rowCountOfSource(SpotSource::DX), 1);
+    QCOMPARE(model->rowCountOfSource(SpotSource::WWFF), 0);
+    QCOMPARE(model->rowCountOfSource(-1), 0);
+    QCOMPARE(model->rowCountOfSource(99), 0);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QCOMPARE(model->rowOfKey(model->spotAt(row).key()), row);
+        QCOMPARE(&model->spotRef(row), &model->spotRef(row));
+    }
+    QCOMPARE(model->rowOfKey(QStringLiteral("k1aaa|US-0001|14062")), -1);
+    QCOMPARE(model->spotRef(-1).source, int(SpotSource::Unknown));
+    QCOMPARE(model->spotRef(model->rowCount()).source, int(SpotSource::Unknown));
+
+    // A kept text goes with its row through a merge and is dropped when the row changes.
+    const int potaRow = model->rowOfKey(QStringLiteral("K1AAA|US-0001|14062"));
+    model->keepRowText(potaRow, "text");
+    model->mergeSpots({makeSpot(SpotSource::DX, "VK2BB", "", 7010, 5)});
+    const int movedRow = model->rowOfKey(QStringLiteral("K1AAA|US-0001|14062"));
+    QCOMPARE(movedRow, potaRow + 1);
+    QCOMPARE(model->rowText(movedRow), QByteArray("text"));
+    model->setStatusByKey(QStringLiteral("K1AAA|US-0001|14062"), SpotStatus::Heard);
+    QCOMPARE(model->rowText(movedRow), QByteArray());
+    model->keepRowText(movedRow, "again");
+    model->setReferenceLocations({{QStringLiteral("US-0001"), {40.0, -75.0}}});
+    QVERIFY(model->spotAt(movedRow).hasPosition);
+    QCOMPARE(model->rowText(movedRow), QByteArray());
+
+    model->clear();
+    QCOMPARE(model->rowCountOfSource(SpotSource::POTA), 0);
+    QCOMPARE(model->rowOfKey(QStringLiteral("K1AAA|US-0001|14062")), -1);
 }
 
 void TestStationModel::emptyBatchAgesOutAndResets()

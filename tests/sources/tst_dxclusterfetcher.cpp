@@ -88,6 +88,9 @@ private slots:
     void linesAfterLogin();
     void overlongPartialLine();
     void characterSplitAcrossReads();
+    void invalidByteAtReadBoundary_data();
+    void invalidByteAtReadBoundary();
+    void burstBeforeClose();
     void dropWhileLoggingIn();
     void dropAfterLogin();
     void refusedBackoffIsCapped();
@@ -392,6 +395,82 @@ void TestDxClusterFetcher::characterSplitAcrossReads()
         QCOMPARE(spots.at(0).comments, comment);
     }
     QCOMPARE(c.errors.count(), 0);
+}
+
+void TestDxClusterFetcher::invalidByteAtReadBoundary_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<QStringList>("callsigns");
+    QTest::addColumn<QString>("lastComment");
+
+    // A Latin-1 "é" ends the first read; the "e" that follows is kept.
+    QTest::newRow("latin-1 byte, then the rest of the line")
+        << QByteArray("DX de F5XYZ:   14025.0  K1ABC   Bonne journ\xe9")
+        << QByteArray("e 1830Z\r\n") << QStringList{"K1ABC"}
+        << QString::fromUtf8("Bonne journ\xef\xbf\xbd" "e");
+    // A lead byte without its continuation at the end of a line: the line feed after it
+    // still ends the line, and the next spot is not joined to it.
+    QTest::newRow("lead byte, then the line feed")
+        << QByteArray("\x00\x01\x61\xc7", 4)
+        << QByteArray("\nDX de W3LPL:   14025.0  K2ABC   CW   1830Z\n") << QStringList{"K2ABC"}
+        << QStringLiteral("CW");
+}
+
+void TestDxClusterFetcher::invalidByteAtReadBoundary()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(QStringList, callsigns);
+    QFETCH(QString, lastComment);
+
+    FakeCluster fake;
+    QVERIFY(fake.listen());
+    Client c;
+    c.fetcher.setServer(kLocalHost, fake.port());
+    c.fetcher.connectToCluster();
+    QTRY_COMPARE(fake.connectionCount(), 1);
+    fake.send("Hello\r\n");
+    QTRY_VERIFY(c.fetcher.isConnected());
+    auto *socket = c.fetcher.findChild<QTcpSocket *>();
+    QVERIFY(socket);
+    QSignalSpy reads(socket, &QTcpSocket::readyRead);
+
+    fake.send(first);
+    QTRY_VERIFY(reads.count() > 0);
+    fake.send(second);
+    QTRY_COMPARE(callsignsOf(c.spots), callsigns);
+    const auto spots = c.spots.last().at(0).value<QList<StationSpot>>();
+    QCOMPARE(spots.at(0).comments, lastComment);
+    QVERIFY(c.fetcher.isConnected());
+}
+
+void TestDxClusterFetcher::burstBeforeClose()
+{
+    // Far more than one turn's slice, sent at once and followed by the close: every line is
+    // still read, each as a spot of its own, in order.
+    constexpr int kLines = 10000;
+    FakeCluster fake;
+    QVERIFY(fake.listen());
+    Client c;
+    c.fetcher.setServer(kLocalHost, fake.port());
+    c.fetcher.setBaseReconnectDelayMs(60000);
+    c.fetcher.connectToCluster();
+    QTRY_COMPARE(fake.connectionCount(), 1);
+    fake.send("Hello\r\n");
+    QTRY_VERIFY(c.fetcher.isConnected());
+
+    QByteArray burst;
+    for (int i = 0; i < kLines; ++i)
+        burst += "DX de W3LPL:   14025.0  K" + QByteArray::number(i) + "AB   CW 599 up 2 tnx fer qso   1830Z\r\n";
+    QVERIFY(burst.size() > 2 * DxClusterFetcher::kMaxReadBytesPerTurn);
+    fake.send(burst);
+    fake.closeClient();
+    QTRY_COMPARE(flagsOf(c.links), (QList<bool>{true, false}));
+    QCOMPARE(c.spots.count(), kLines);
+    const QStringList calls = callsignsOf(c.spots);
+    QCOMPARE(calls.first(), QStringLiteral("K0AB"));
+    QCOMPARE(calls.last(), QStringLiteral("K%1AB").arg(kLines - 1));
 }
 
 void TestDxClusterFetcher::dropWhileLoggingIn()
