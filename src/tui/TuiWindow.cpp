@@ -317,7 +317,7 @@ void TuiWindow::redraw()
     if (!dirty)
         return;
     dirty = false;
-    if (!statusMessage.isEmpty() && QDateTime::currentDateTime() >= statusExpiry)
+    if (!statusMessage.isEmpty() && statusExpiry.hasExpired())
         statusMessage.clear();
     clear();
     drawTitleBar();
@@ -369,7 +369,7 @@ void TuiWindow::drawColumnHeader()
 
 void TuiWindow::drawSpotRows()
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = model->currentUtc();
     const int rows = listRows();
     for (int i = 0; i < rows; ++i) {
         const int row = 2 + i;
@@ -413,7 +413,7 @@ void TuiWindow::drawDetailPanel()
         return;
     }
     const StationSpot spot = selectedSpot();
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = model->currentUtc();
 
     const QString callsign = TuiText::terminalSafe(spot.callsign);
     attrOn(A_BOLD | pair(kPairSota));
@@ -479,7 +479,7 @@ void TuiWindow::drawStatusBar()
 void TuiWindow::showStatusMessage(const QString &text, int milliseconds)
 {
     statusMessage = text;
-    statusExpiry = QDateTime::currentDateTime().addMSecs(milliseconds);
+    statusExpiry.setRemainingTime(milliseconds);
     dirty = true;
 }
 
@@ -491,7 +491,7 @@ void TuiWindow::showNote(const QString &text)
 
 bool TuiWindow::noteShowing() const
 {
-    return noteExpiry.isValid() && QDateTime::currentDateTime() < noteExpiry;
+    return !noteExpiry.isForever() && !noteExpiry.hasExpired();
 }
 
 void TuiWindow::printClipped(int row, int column, int width, const QString &text)
@@ -535,7 +535,7 @@ void TuiWindow::handleKey(int key)
             const int source = selectedSpot().source;
             const bool logged = markSelected(SpotStatus::Contacted);
             const QString file =
-                ContactLog::displayPath(source, QDateTime::currentDateTimeUtc().date());
+                ContactLog::displayPath(source, model->currentUtc().date());
             if (logged)
                 showStatusMessage(QStringLiteral("Contact logged to ") + file, 3000);
             else

@@ -3,6 +3,8 @@
 // the contact-status store and the daily contact logs with the desktop. Main thread only:
 // keys arrive through a notifier on standard input, painting happens on a 250 ms tick when
 // something changed. Failures are shown in the status bar; nothing goes to the console.
+// Every time of day (ages, marks, logs, the last fetch) is the model's clock, which a test
+// may set; only how long a message stands is measured on the monotonic clock.
 #pragma once
 
 #include "desktop/records/ContactStatus.h"
@@ -11,6 +13,7 @@
 #include "tui/TuiText.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -132,10 +135,12 @@ private:
     QString searchText;
     bool searchMode = false;
     QString statusMessage;
-    QDateTime statusExpiry;
-    QDateTime noteExpiry;
+    // Durations, not times of day: a step of the wall clock neither holds nor drops them.
+    QDeadlineTimer statusExpiry;
+    QDeadlineTimer noteExpiry;
     bool contactStatusWriteFailureShown = false;
     int pendingFetches = 0;
+    // Local time, from the model's clock.
     QDateTime lastFetch;
     bool dirty = true;
     bool escPending = false;

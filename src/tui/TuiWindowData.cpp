@@ -90,7 +90,7 @@ void TuiWindow::mergeIntoTable(const QList<StationSpot> &spots, int answers, boo
     else
         model->mergeSpots(spots);
     applyContactStatus();
-    lastFetch = QDateTime::currentDateTime();
+    lastFetch = model->currentUtc().toLocalTime();
     rebuildVisibleList(selectedKey);
     dirty = true;
 }
@@ -111,7 +111,7 @@ void TuiWindow::onFetchStarted()
 
 void TuiWindow::applyContactStatus()
 {
-    ContactStatusStore::apply(*model, contactStatus, QDateTime::currentDateTimeUtc());
+    ContactStatusStore::apply(*model, contactStatus, model->currentUtc());
 }
 
 void TuiWindow::rebuildVisibleList()
@@ -123,7 +123,7 @@ void TuiWindow::rebuildVisibleList(const QString &selectedKey)
 {
     visibleList.clear();
     visiblePerSource.fill(0);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = model->currentUtc();
     // In 64 bits, so that no setting can make the limit wrap.
     const qint64 maxAgeSecs = qint64(maxAgeMins) * 60;
     const int rows = model->rowCount();
@@ -187,8 +187,7 @@ bool TuiWindow::markSelected(int status)
         return true;
     const StationSpot spot = selectedSpot();
     ContactStatusStore::markStation(*model, contactStatus, spot, status,
-                                    QDateTime::currentDateTimeUtc(),
-                                    ContactStatusStore::Group::Ignore);
+                                    model->currentUtc(), ContactStatusStore::Group::Ignore);
     saveContactStatus();
     const bool logged = status != SpotStatus::Contacted || logContact(spot);
     rebuildVisibleList();
@@ -198,7 +197,7 @@ bool TuiWindow::markSelected(int status)
 
 void TuiWindow::loadContactStatus()
 {
-    contactStatus = ContactStatusStore::load(contactStatusPath(), QDateTime::currentDateTimeUtc());
+    contactStatus = ContactStatusStore::load(contactStatusPath(), model->currentUtc());
 }
 
 void TuiWindow::saveContactStatus()
@@ -207,8 +206,7 @@ void TuiWindow::saveContactStatus()
     // plain file in the data folder's place is left alone, and the save then fails.
     const bool saved = QDir().mkpath(dataDir())
         && ContactStatusStore::save(contactStatusPath(), contactStatus,
-                                    QDateTime::currentDateTimeUtc(),
-                                    ContactStatusStore::Keep::Everything);
+                                    model->currentUtc(), ContactStatusStore::Keep::Everything);
     // Said once a run; the marks stay in memory and every later mark tries again.
     if (!saved && !contactStatusWriteFailureShown) {
         contactStatusWriteFailureShown = true;
@@ -220,7 +218,7 @@ bool TuiWindow::logContact(const StationSpot &spot)
 {
     if (!QDir().mkpath(dataDir()))
         return false;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = model->currentUtc();
     return ContactLog::append(ContactLog::filePath(spot.source, now.date()),
                               ContactLog::terminalRecord(spot, myCallsign, now));
 }

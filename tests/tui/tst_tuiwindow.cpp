@@ -1,7 +1,8 @@
 // The terminal front end as a user meets it: the real program (and, where programme spots
-// are needed, the same window with spots handed to its feeds) run in tmux with its own home
-// folder, fed by a fake DX cluster on loopback, its screen read back as text and colours.
-// Every network request goes to a recording proxy on loopback that turns it away.
+// or a set clock are needed, the same window with spots handed to its feeds and its clock
+// read from a file) run in tmux with its own home folder, fed by a fake DX cluster on
+// loopback, its screen read back as text and colours. Every network request goes to a
+// recording proxy on loopback that turns it away.
 #include "support/FakeCluster.h"
 #include "support/TmuxSession.h"
 #include "support/VarnelProgram.h"
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -37,10 +39,27 @@ QString harnessPath()
     return qEnvironmentVariable("VARNEL_BINARY_DIR") + QStringLiteral("/tests/tui/tui_harness");
 }
 
-QString todayUtc()
+QString dateText(const QDateTime &utc)
 {
-    return QDateTime::currentDateTimeUtc().date().toString(QStringLiteral("yyyy-MM-dd"));
+    return utc.date().toString(QStringLiteral("yyyy-MM-dd"));
 }
+
+// The zone every run is started in: five and a half hours ahead of UTC.
+constexpr int kLocalOffsetSecs = 5 * 3600 + 1800;
+
+// A time for the window's clock that DX lines can be timed against: the cluster client
+// dates a line's "HHMMZ" by the system clock, so it must be near that, and half a minute
+// into its minute, so that a line's age in whole minutes is exact. Ten minutes back, so that
+// a reading of the system clock where the window's is meant shows.
+QDateTime clockNearNow()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc().addSecs(-600);
+    return QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), 30), Qt::UTC);
+}
+
+// A time far from the system clock, for runs without DX lines; a UTC date whose local date
+// in the runs' zone is the next day.
+const QDateTime kFarClock(QDate(2030, 1, 2), QTime(23, 59, 50), Qt::UTC);
 
 // Remembers the first line of every request ("CONNECT host:443 …") and leaves it unanswered,
 // so that no fetch error lands in the status bar while a test reads it; while refusing, it
@@ -108,12 +127,11 @@ QJsonObject clusterSettings(quint16 port, const QJsonObject &sources = sourcesOn
     };
 }
 
-// A "DX de" line timed minutesAgo before the current UTC minute.
+// A "DX de" line timed minutesAgo before the UTC minute of `base`.
 QByteArray dxLine(const QString &callsign, double khz, const QString &comment = "CW 599",
-                  int minutesAgo = 0)
+                  int minutesAgo = 0, const QDateTime &base = QDateTime::currentDateTimeUtc())
 {
-    const QString time =
-        QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo).toString(QStringLiteral("HHmm"));
+    const QString time = base.addSecs(-60 * minutesAgo).toString(QStringLiteral("HHmm"));
     return QStringLiteral("DX de W3LPL:     %1  %2 %3 %4Z\r\n")
         .arg(QString::number(khz, 'f', 1), callsign.leftJustified(12), comment.leftJustified(30),
              time)
@@ -176,15 +194,6 @@ QStringList listedCallsigns(const QStringList &screen, int listRows = 16)
     for (const QString &row : screen.mid(2, listRows))
         callsigns.append(row.mid(6, 12).trimmed());
     return callsigns;
-}
-
-// Waits, when needed, until the current UTC minute has enough seconds left for a test whose
-// spot ages must not pass a minute.
-void awayFromMinuteEdge(int secondsNeeded = 15)
-{
-    const int second = QTime::currentTime().second();
-    if (second > 60 - secondsNeeded)
-        QTest::qWait((61 - second) * 1000);
 }
 
 int rowStartingWith(const QStringList &screen, const QString &prefix)
@@ -254,6 +263,17 @@ public:
         return QJsonDocument::fromJson(readFile(QStringLiteral("contact-status.json"))).array();
     }
 
+    // Sets the window's clock, before the start or while it runs; the harness runs then.
+    void setClock(const QDateTime &utc)
+    {
+        m_clockPath = home.path() + QStringLiteral("/clock.txt");
+        // Replaced in one step, so that the window never reads half a time.
+        QSaveFile file(m_clockPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(utc.toString(Qt::ISODate).toUtf8());
+        QVERIFY(file.commit());
+    }
+
     void setBatches(const QJsonObject &batches)
     {
         m_batchesPath = home.path() + QStringLiteral("/batches.json");
@@ -266,8 +286,9 @@ public:
     {
         tmux = std::make_unique<TmuxSession>();
         TmuxSession::Launch launch;
-        launch.program = m_batchesPath.isEmpty() ? varnelProgramPath() : harnessPath();
-        if (m_batchesPath.isEmpty())
+        const bool harness = !m_batchesPath.isEmpty() || !m_clockPath.isEmpty();
+        launch.program = harness ? harnessPath() : varnelProgramPath();
+        if (!harness)
             launch.arguments = QStringList{QStringLiteral("--text")};
         launch.home = home.path();
         launch.stdinPath = stdinPath;
@@ -277,6 +298,8 @@ public:
         launch.extraEnvironment.insert(QStringLiteral("TZ"), QStringLiteral("XST-5:30"));
         if (!m_batchesPath.isEmpty())
             launch.extraEnvironment.insert(QStringLiteral("VARNEL_TEST_BATCHES"), m_batchesPath);
+        if (!m_clockPath.isEmpty())
+            launch.extraEnvironment.insert(QStringLiteral("VARNEL_TEST_CLOCK"), m_clockPath);
         return tmux->start(launch, columns, lines);
     }
 
@@ -316,6 +339,7 @@ public:
 
 private:
     QString m_batchesPath;
+    QString m_clockPath;
 };
 
 } // namespace
@@ -345,8 +369,11 @@ private slots:
     void selectionFollowsItsSpot();
     void marksByStationWithinOneKilohertzPersist();
     void storedMarksFollowTheAgeRule();
+    void marksAtTheThreeHourEdge();
     void visibleListRules_data();
     void visibleListRules();
+    void ageLimitEdge_data();
+    void ageLimitEdge();
     void outsideTextIsDrawnSafely();
     void clusterFromSettings_data();
     void clusterFromSettings();
@@ -378,12 +405,13 @@ void TestTuiWindow::layoutWithSpots()
 
     TuiRun run;
     run.writeSettings(clusterSettings(run.cluster.port()));
+    // The clock stands, so the ages are compared as shown.
+    const QDateTime now = clockNearNow();
+    run.setClock(now);
     QVERIFY(run.start(columns, lines));
     QVERIFY(run.waitForLogin());
-    // The ages are compared as shown.
-    awayFromMinuteEdge();
-    run.send({dxLine("K1ABC", 14025.0, "CW 599 up 2", 0), dxLine("DL1AAA", 7030.5, "TEST", 1),
-              dxLine("G4XYZ", 5357.0, "FT8", 2)});
+    run.send({dxLine("K1ABC", 14025.0, "CW 599 up 2", 0, now),
+              dxLine("DL1AAA", 7030.5, "TEST", 1, now), dxLine("G4XYZ", 5357.0, "FT8", 2, now)});
     QVERIFY2(run.waitForSpots(3), qPrintable(run.tmux->lastScreenText()));
     const QStringList screen = run.tmux->screen();
     QCOMPARE(screen.size(), lines);
@@ -417,13 +445,9 @@ void TestTuiWindow::layoutWithSpots()
         ? QStringLiteral("Fetching spots…").left(columns / 3)
         : QStringLiteral("Radio: not connected").left(columns / 3);
     const QString centre = QStringLiteral("3 spots  S:0 P:0 W:0 WB:0 B:0 DX:3 G:0");
-    const QRegularExpression clock(QStringLiteral("Last: (\\d\\d:\\d\\d:\\d\\d)$"));
-    const QRegularExpressionMatch last = clock.match(status);
-    QVERIFY2(last.hasMatch(), qPrintable(status));
     // Local time of the batch, not UTC.
-    const QTime shown = QTime::fromString(last.captured(1), QStringLiteral("HH:mm:ss"));
-    QVERIFY(qAbs(shown.secsTo(QTime::currentTime())) < 60);
-    const QString rightPart = QStringLiteral("Last: ") + last.captured(1);
+    const QString rightPart = QStringLiteral("Last: ")
+        + now.toOffsetFromUtc(kLocalOffsetSecs).toString(QStringLiteral("HH:mm:ss"));
     QCOMPARE(status, overlaid(columns, {{1, left},
                                         {(columns - int(centre.size())) / 2, centre},
                                         {columns - int(rightPart.size()) - 1, rightPart}}));
@@ -651,13 +675,15 @@ void TestTuiWindow::contactLogRecord()
     run.setBatches(QJsonObject{
         {QStringLiteral("pota"), QJsonArray{spotJson("K1ABC", "US-0001", 14250.5, 60)}},
         {QStringLiteral("sota"), QJsonArray{spotJson("W7XYZ", "W7A/MN-001", 7032, 90, "CW")}}});
+    // The file and the record take the window's UTC day and time, not the local ones.
+    run.setClock(kFarClock);
     // Wide enough for the whole message in the left third of the status bar.
     QVERIFY(run.start(200, 24));
     QVERIFY(run.waitForSpots(2));
     QCOMPARE(selectedRow(run.tmux->screen()).second, QStringLiteral("K1ABC"));
 
     QVERIFY(run.tmux->sendKeys({QStringLiteral("l")}));
-    const QString date = todayUtc();
+    const QString date = dateText(kFarClock);
     QVERIFY(run.tmux->waitForText(QStringLiteral(" Contact logged to ~/.varnel/contacts-pota-")
                                   + date + QStringLiteral(".jsonl")));
     // Contacted: the station leaves the list.
@@ -670,8 +696,7 @@ void TestTuiWindow::contactLogRecord()
         "\"timestamp\":\"(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ)\"\\}\\n$"));
     const QRegularExpressionMatch match = record.match(QString::fromUtf8(log));
     QVERIFY2(match.hasMatch(), log.constData());
-    const QDateTime loggedAt = QDateTime::fromString(match.captured(1), Qt::ISODate);
-    QVERIFY(qAbs(loggedAt.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+    QCOMPARE(match.captured(1), kFarClock.toString(Qt::ISODate));
 
     const QJsonArray stored = run.contactStatus();
     QCOMPARE(stored.size(), 1);
@@ -694,7 +719,9 @@ void TestTuiWindow::blockedFilesAreSaid()
     TuiRun run;
     // The start's fetches fail at once, so none is in flight when the refresh comes.
     run.proxy.setRefusing(true);
-    const QString date = todayUtc();
+    // The day of the log stays the same however long the test runs.
+    run.setClock(kFarClock);
+    const QString date = dateText(kFarClock);
     const QString log = QStringLiteral("contacts-pota-") + date + QStringLiteral(".jsonl");
     for (const QString &name : {QStringLiteral("contact-status.json"), log})
         QVERIFY(QDir().mkpath(run.dataPath(name) + QStringLiteral("/inside")));
@@ -1014,6 +1041,57 @@ void TestTuiWindow::storedMarksFollowTheAgeRule()
                                         {"K4DDD||14040", 1}}));
 }
 
+// Marks stamped around three hours before the start: the load takes one exactly that old,
+// a merge a second later no longer applies it, and the save, unlike the desktop's, writes it
+// all the same.
+void TestTuiWindow::marksAtTheThreeHourEdge()
+{
+    TuiRun run;
+    run.writeSettings(clusterSettings(run.cluster.port()));
+    const QDateTime start = clockNearNow();
+    const auto entry = [&start](const QString &key, qint64 ageSecs) {
+        return QJsonObject{{QStringLiteral("key"), key},
+                           {QStringLiteral("status"), 1},
+                           {QStringLiteral("timestamp"),
+                            start.addSecs(-ageSecs).toString(Qt::ISODate)}};
+    };
+    run.writeFile(QStringLiteral("contact-status.json"),
+                  QJsonDocument(QJsonArray{entry("K1AAA||14025", 10800),
+                                           entry("K2BBB||14030", 10801),
+                                           entry("K3CCC||14035", 10799)})
+                      .toJson());
+    run.setClock(start);
+    QVERIFY(run.start());
+    // Logged in: the marks were read at the start time.
+    QVERIFY(run.waitForLogin());
+    const QDateTime later = start.addSecs(1);
+    run.setClock(later);
+    run.send({dxLine("K4DDD", 14040.0, "CW", 0, start), dxLine("K1AAA", 14025.0, "CW", 1, start),
+              dxLine("K2BBB", 14030.0, "CW", 2, start), dxLine("K3CCC", 14035.0, "CW", 3, start)});
+    QVERIFY2(run.waitForSpots(4), qPrintable(run.tmux->lastScreenText()));
+    QStringList screen = run.tmux->screen();
+    QCOMPARE(screen.at(2), printfRow('>', "DX", "K4DDD", "", 14040.0, "CW", "0m", ""));
+    QCOMPARE(screen.at(3), printfRow(' ', "DX", "K1AAA", "", 14025.0, "CW", "1m", ""));
+    QCOMPARE(screen.at(4), printfRow(' ', "DX", "K2BBB", "", 14030.0, "CW", "2m", ""));
+    QCOMPARE(screen.at(5), printfRow(' ', "DX", "K3CCC", "", 14035.0, "CW", "3m", "Heard"));
+
+    // A mark saves the store: what the start read, however old by now, and the new mark.
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("h")}));
+    QVERIFY(run.tmux->waitForScreen([](const QStringList &screen) {
+        return screen.at(2).contains(QLatin1String("K4DDD")) && screen.at(2).endsWith("Heard");
+    }));
+    QMap<QString, QString> saved;
+    for (const QJsonValue &value : run.contactStatus()) {
+        QCOMPARE(value[QStringLiteral("status")].toInt(), 1);
+        saved.insert(value[QStringLiteral("key")].toString(),
+                     value[QStringLiteral("timestamp")].toString());
+    }
+    QCOMPARE(saved, (QMap<QString, QString>{
+                        {"K1AAA||14025", start.addSecs(-10800).toString(Qt::ISODate)},
+                        {"K3CCC||14035", start.addSecs(-10799).toString(Qt::ISODate)},
+                        {"K4DDD||14040", later.toString(Qt::ISODate)}}));
+}
+
 void TestTuiWindow::visibleListRules_data()
 {
     QTest::addColumn<QJsonValue>("maxAgeMins");
@@ -1065,6 +1143,40 @@ void TestTuiWindow::visibleListRules()
     shown.sort();
     visible.sort();
     QCOMPARE(shown, visible);
+}
+
+void TestTuiWindow::ageLimitEdge_data()
+{
+    QTest::addColumn<QJsonValue>("maxAgeMins");
+    QTest::addColumn<int>("limitSecs");
+    QTest::newRow("default 30 minutes") << QJsonValue() << 30 * 60;
+    QTest::newRow("1 minute") << QJsonValue(1) << 60;
+    QTest::newRow("150 minutes") << QJsonValue(150) << 150 * 60;
+}
+
+// A spot exactly at the limit stays, one a second older goes.
+void TestTuiWindow::ageLimitEdge()
+{
+    QFETCH(QJsonValue, maxAgeMins);
+    QFETCH(int, limitSecs);
+
+    TuiRun run;
+    QJsonObject settings{{QStringLiteral("sources"), sourcesOnly({"pota"})}};
+    if (!maxAgeMins.isUndefined())
+        settings.insert(QStringLiteral("maxAgeMins"), maxAgeMins);
+    run.writeSettings(settings);
+    run.setClock(kFarClock);
+    run.setBatches(QJsonObject{
+        {QStringLiteral("pota"),
+         QJsonArray{spotJson("UNDER", "US-0001", 14250, limitSecs - 1),
+                    spotJson("LIMIT", "US-0002", 14260, limitSecs),
+                    spotJson("PAST", "US-0003", 14270, limitSecs + 1)}}});
+    QVERIFY(run.start(100, 24));
+    QVERIFY(run.tmux->waitForText(QStringLiteral("Last: ")));
+    QStringList shown = listedCallsigns(run.tmux->screen(), 3);
+    shown.removeAll(QString());
+    shown.sort();
+    QCOMPARE(shown, (QStringList{QStringLiteral("LIMIT"), QStringLiteral("UNDER")}));
 }
 
 void TestTuiWindow::outsideTextIsDrawnSafely()

@@ -1,11 +1,17 @@
-// The terminal front end as `varnel --text` runs it, with one addition for tests: programme
-// spots read from the JSON file named by VARNEL_TEST_BATCHES are handed to the fetchers'
-// spotsReady signals once the event loop runs, as if each feed had answered. The real feed
-// hosts cannot be reached from a test and their certificates cannot be faked.
+// The terminal front end as `varnel --text` runs it, with two additions for tests.
 //
+// Programme spots read from the JSON file named by VARNEL_TEST_BATCHES are handed to the
+// fetchers' spotsReady signals once the event loop runs, as if each feed had answered. The
+// real feed hosts cannot be reached from a test and their certificates cannot be faked.
 // File shape: {"pota": [spot, …], "sota": […], …, "gma": […]}; a spot is an object with
-// "callsign", "reference", "referenceName", "freqKhz", "mode", "ageSecs" (absent: no time),
-// "spotter", "comments" and optionally "source" (a number overriding the feed's own).
+// "callsign", "reference", "referenceName", "freqKhz", "mode", "ageSecs" (absent: no time;
+// counted back from the window's clock), "spotter", "comments" and optionally "source" (a
+// number overriding the feed's own).
+//
+// When VARNEL_TEST_CLOCK names a file, the window's clock is the UTC time written in it
+// (Qt::ISODate), read again at every look, so a test can stop time and move it; while the
+// file holds no valid time the system clock stands in.
+#include "model/StationModel.h"
 #include "model/StationSpot.h"
 #include "sources/BotaSpotFetcher.h"
 #include "sources/GmaSpotFetcher.h"
@@ -26,7 +32,7 @@ namespace {
 
 void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
 
-StationSpot spotFrom(const QJsonObject &object, int source)
+StationSpot spotFrom(const QJsonObject &object, int source, const QDateTime &nowUtc)
 {
     StationSpot spot;
     spot.source = object.value(QLatin1String("source")).toInt(source);
@@ -36,7 +42,7 @@ StationSpot spotFrom(const QJsonObject &object, int source)
     spot.freqKhz = object.value(QLatin1String("freqKhz")).toDouble();
     spot.mode = object.value(QLatin1String("mode")).toString();
     if (object.contains(QLatin1String("ageSecs"))) {
-        spot.spotTime = QDateTime::currentDateTimeUtc().addSecs(
+        spot.spotTime = nowUtc.addSecs(
             -qint64(object.value(QLatin1String("ageSecs")).toDouble()));
     }
     spot.spotter = object.value(QLatin1String("spotter")).toString();
@@ -49,9 +55,10 @@ void deliver(TuiWindow &window, const QJsonObject &batches, const char *name, in
 {
     if (!batches.contains(QLatin1String(name)))
         return;
+    const QDateTime nowUtc = window.findChild<StationModel *>()->currentUtc();
     QList<StationSpot> spots;
     for (const QJsonValue &value : batches.value(QLatin1String(name)).toArray())
-        spots.append(spotFrom(value.toObject(), source));
+        spots.append(spotFrom(value.toObject(), source, nowUtc));
     Feed *feed = window.findChild<Feed *>();
     QMetaObject::invokeMethod(feed, "spotsReady", Qt::DirectConnection,
                               Q_ARG(QList<StationSpot>, spots));
@@ -78,6 +85,15 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(dropMessage);
     QCoreApplication app(argc, argv);
     TuiWindow window;
+    const QString clockPath = qEnvironmentVariable("VARNEL_TEST_CLOCK");
+    if (!clockPath.isEmpty()) {
+        window.findChild<StationModel *>()->setClock([clockPath] {
+            QFile file(clockPath);
+            if (!file.open(QIODevice::ReadOnly))
+                return QDateTime();
+            return QDateTime::fromString(QString::fromUtf8(file.readAll().trimmed()), Qt::ISODate);
+        });
+    }
     window.start();
     const QString batches = qEnvironmentVariable("VARNEL_TEST_BATCHES");
     QTimer::singleShot(0, &window, [&window, batches] { deliverAll(window, batches); });
