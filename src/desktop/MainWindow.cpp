@@ -11,6 +11,7 @@
 #include "radio/KsClient.h"
 #include "sources/BotaSpotFetcher.h"
 #include "sources/DxClusterFetcher.h"
+#include "sources/DxSpotBurst.h"
 #include "sources/GmaSpotFetcher.h"
 #include "sources/PotaSpotFetcher.h"
 #include "sources/ProgrammeFeed.h"
@@ -35,7 +36,12 @@ MainWindow::MainWindow(QWidget *parent)
     stationModel = new StationModel(this);
     spotProxy = new SpotFilterProxyModel(this);
 
-    createProgrammeFetchers();
+    createProgrammeFetchers(this);
+    m_dxBurst = new DxSpotBurst(
+        [this](const QList<StationSpot> &spots, int batches) {
+            mergeIntoTable(spots, batches, true);
+        },
+        this);
 
     // No parent: it is moved to its own thread below. Constructing it loads hamlib's backends
     // here, on the main thread.
@@ -159,56 +165,6 @@ MainWindow::~MainWindow()
     radioThread->setParent(nullptr);
     radioThread = nullptr;
     hamlib = nullptr;
-}
-
-void MainWindow::createProgrammeFetchers()
-{
-    for (const ProgrammeFeed &feed : ProgrammeFeed::all()) {
-        SpotFetcher *fetcher = feed.create(this);
-        switch (feed.source) {
-        case SpotSource::POTA:
-            potaFetcher = qobject_cast<PotaSpotFetcher *>(fetcher);
-            break;
-        case SpotSource::SOTA:
-            sotaFetcher = qobject_cast<SotaSpotFetcher *>(fetcher);
-            break;
-        case SpotSource::WWFF:
-            wwffFetcher = qobject_cast<WwffSpotFetcher *>(fetcher);
-            break;
-        case SpotSource::WWBOTA:
-            wwbotaFetcher = qobject_cast<WwbotaSpotFetcher *>(fetcher);
-            break;
-        case SpotSource::BOTA:
-            botaFetcher = qobject_cast<BotaSpotFetcher *>(fetcher);
-            break;
-        case SpotSource::GMA:
-            gmaFetcher = qobject_cast<GmaSpotFetcher *>(fetcher);
-            break;
-        case SpotSource::DX:
-        case SpotSource::Unknown:
-            break;
-        }
-    }
-}
-
-SpotFetcher *MainWindow::programmeFetcher(int source) const
-{
-    switch (source) {
-    case SpotSource::POTA:
-        return potaFetcher;
-    case SpotSource::SOTA:
-        return sotaFetcher;
-    case SpotSource::WWFF:
-        return wwffFetcher;
-    case SpotSource::WWBOTA:
-        return wwbotaFetcher;
-    case SpotSource::BOTA:
-        return botaFetcher;
-    case SpotSource::GMA:
-        return gmaFetcher;
-    default:
-        return nullptr;
-    }
 }
 
 QPushButton *MainWindow::sourceButton(int source) const

@@ -12,6 +12,7 @@
 #include "desktop/records/DesktopSettings.h"
 #include "model/StationSpot.h"
 #include "radio/HamlibController.h"
+#include "sources/ProgrammeFeed.h"
 
 #include <QHash>
 #include <QList>
@@ -26,11 +27,9 @@
 #include <chrono>
 #include <memory>
 
-class BotaSpotFetcher;
 class DxClusterFetcher;
-class GmaSpotFetcher;
+class DxSpotBurst;
 class KsClient;
-class PotaSpotFetcher;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -46,16 +45,14 @@ class QSplitter;
 class QTableView;
 class QThread;
 class QTimer;
-class SotaSpotFetcher;
 class SpotFetcher;
 class SpotFilterProxyModel;
 class StationModel;
 class UpdateChecker;
-class WwbotaSpotFetcher;
-class WwffSpotFetcher;
 class WsServer;
 
-class MainWindow : public QMainWindow, public ApiWindow
+// The programme fetchers are members of the ProgrammeFetchers base (potaFetcher, …).
+class MainWindow : public QMainWindow, public ApiWindow, private ProgrammeFetchers
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
@@ -255,13 +252,7 @@ private:
     void showSettingsNote(const QString &text);
     void lookupCoordinates(const QList<StationSpot> &spots);
 
-    // The programme feeds, made from the feed table in its order into the members that name
-    // their classes; with the two look-ups below, the one place that pairs a source with this
-    // window's members.
-    void createProgrammeFetchers();
-    // Null for DX and for a value that is no source.
-    SpotFetcher *programmeFetcher(int source) const;
-    // Null for a value that is no source.
+    // The source button of a programme or of DX; null for a value that is no source.
     QPushButton *sourceButton(int source) const;
 
     // Filter controls: the ticked feeds poll anew at refreshIntervalSecs.
@@ -299,12 +290,6 @@ private:
 
     StationModel *stationModel = nullptr;
     SpotFilterProxyModel *spotProxy = nullptr;
-    PotaSpotFetcher *potaFetcher = nullptr;
-    SotaSpotFetcher *sotaFetcher = nullptr;
-    WwffSpotFetcher *wwffFetcher = nullptr;
-    WwbotaSpotFetcher *wwbotaFetcher = nullptr;
-    BotaSpotFetcher *botaFetcher = nullptr;
-    GmaSpotFetcher *gmaFetcher = nullptr;
     QList<DxClusterFetcher *> dxFetchers;
     HamlibController *hamlib = nullptr;
     QThread *radioThread = nullptr;
@@ -378,9 +363,8 @@ private:
     // Size of the last non-empty batch per programme source, indexed by SpotSource; the DX
     // entry is unused (DX rows are counted in the table instead).
     std::array<int, SpotSource::Unknown> lastBatchSize{};
-    // A cluster's spots of one event-loop turn, and how many one-spot batches they came in.
-    QList<StationSpot> m_heldDxSpots;
-    int m_heldDxBatches = 0;
+    // A cluster's spots of one event-loop turn, merged at the next.
+    DxSpotBurst *m_dxBurst = nullptr;
 
     // Settings read by this window's own code; the settings file sets them. Their initial
     // values, which a first start keeps, are DesktopSettings' defaults.

@@ -8,6 +8,7 @@
 #include "model/SpotFilterProxyModel.h"
 #include "model/StationModel.h"
 #include "sources/DxClusterFetcher.h"
+#include "sources/DxSpotBurst.h"
 
 #include <QDateTime>
 #include <QItemSelectionModel>
@@ -16,7 +17,6 @@
 #include <QStatusBar>
 #include <QStringList>
 #include <QTableView>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -47,31 +47,15 @@ void MainWindow::onSpotsReady(const QList<StationSpot> &spots)
     // A cluster can deliver thousands of lines in one read; its spots are held until the
     // event loop turns and then merged at once, so that the window, the API and the signals
     // are served between bursts. Every other batch is merged at once, after any held spots.
-    if (qobject_cast<DxClusterFetcher *>(sender())) {
-        const bool allDx = std::all_of(spots.cbegin(), spots.cend(), [](const StationSpot &s) {
-            return s.source == SpotSource::DX;
-        });
-        if (allDx) {
-            if (m_heldDxBatches == 0)
-                QTimer::singleShot(0, this, [this] { mergeHeldDxSpots(); });
-            m_heldDxSpots += spots;
-            ++m_heldDxBatches;
-            return;
-        }
-    }
+    if (m_dxBurst->hold(sender(), spots))
+        return;
     mergeHeldDxSpots();
     mergeIntoTable(spots, 1, false);
 }
 
 void MainWindow::mergeHeldDxSpots()
 {
-    if (m_heldDxBatches == 0)
-        return;
-    const QList<StationSpot> spots = std::move(m_heldDxSpots);
-    const int batches = m_heldDxBatches;
-    m_heldDxSpots.clear();
-    m_heldDxBatches = 0;
-    mergeIntoTable(spots, batches, true);
+    m_dxBurst->flush();
 }
 
 void MainWindow::mergeIntoTable(const QList<StationSpot> &spots, int answers, bool dxInOrder)

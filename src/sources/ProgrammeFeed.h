@@ -9,8 +9,14 @@
 #include <array>
 #include <cstddef>
 
+class BotaSpotFetcher;
+class GmaSpotFetcher;
+class PotaSpotFetcher;
 class QObject;
+class SotaSpotFetcher;
 class SpotFetcher;
+class WwbotaSpotFetcher;
+class WwffSpotFetcher;
 
 struct ProgrammeFeed {
     static constexpr std::size_t kCount = 6;
@@ -29,4 +35,22 @@ struct ProgrammeFeed {
     // The same feeds in SpotSource order (SOTA, POTA, WWFF, WWBOTA, BOTA, GMA): the order of
     // the desktop's source buttons and of its filter handlers.
     static const std::array<ProgrammeFeed, kCount> &inSourceOrder();
+};
+
+// The six fetchers of one front end, each in the member that both front ends name it by. A
+// front end holds them as a base, so the members keep those names; the fetchers are children
+// of the object given at creation and go with it. With programmeFetcher, the one place that
+// pairs a source with a member.
+struct ProgrammeFetchers {
+    PotaSpotFetcher *potaFetcher = nullptr;
+    SotaSpotFetcher *sotaFetcher = nullptr;
+    WwffSpotFetcher *wwffFetcher = nullptr;
+    WwbotaSpotFetcher *wwbotaFetcher = nullptr;
+    BotaSpotFetcher *botaFetcher = nullptr;
+    GmaSpotFetcher *gmaFetcher = nullptr;
+
+    // Every feed's fetcher, a child of parent, made in the table's order.
+    void createProgrammeFetchers(QObject *parent);
+    // Null for DX and for a value that is no source.
+    SpotFetcher *programmeFetcher(int source) const;
 };

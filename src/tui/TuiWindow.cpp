@@ -5,6 +5,7 @@
 #include "radio/HamlibController.h"
 #include "sources/BotaSpotFetcher.h"
 #include "sources/DxClusterFetcher.h"
+#include "sources/DxSpotBurst.h"
 #include "sources/GmaSpotFetcher.h"
 #include "sources/PotaSpotFetcher.h"
 #include "sources/ProgrammeFeed.h"
@@ -99,7 +100,12 @@ TuiWindow::TuiWindow(QObject *parent)
     : QObject(parent)
     , model(new StationModel(this))
 {
-    createProgrammeFetchers();
+    createProgrammeFetchers(this);
+    m_dxBurst = new DxSpotBurst(
+        [this](const QList<StationSpot> &spots, int batches) {
+            mergeIntoTable(spots, batches, true);
+        },
+        this);
     dxFetcher = new DxClusterFetcher(this);
     hamlibController = new HamlibController(this);
     updateChecker = new UpdateChecker(this);
@@ -120,56 +126,6 @@ TuiWindow::TuiWindow(QObject *parent)
 TuiWindow::~TuiWindow()
 {
     endCurses();
-}
-
-void TuiWindow::createProgrammeFetchers()
-{
-    for (const ProgrammeFeed &feed : ProgrammeFeed::all()) {
-        SpotFetcher *fetcher = feed.create(this);
-        switch (feed.source) {
-        case SpotSource::POTA:
-            potaFetcher = qobject_cast<PotaSpotFetcher *>(fetcher);
-            break;
-        case SpotSource::SOTA:
-            sotaFetcher = qobject_cast<SotaSpotFetcher *>(fetcher);
-            break;
-        case SpotSource::WWFF:
-            wwffFetcher = qobject_cast<WwffSpotFetcher *>(fetcher);
-            break;
-        case SpotSource::WWBOTA:
-            wwbotaFetcher = qobject_cast<WwbotaSpotFetcher *>(fetcher);
-            break;
-        case SpotSource::BOTA:
-            botaFetcher = qobject_cast<BotaSpotFetcher *>(fetcher);
-            break;
-        case SpotSource::GMA:
-            gmaFetcher = qobject_cast<GmaSpotFetcher *>(fetcher);
-            break;
-        case SpotSource::DX:
-        case SpotSource::Unknown:
-            break;
-        }
-    }
-}
-
-SpotFetcher *TuiWindow::programmeFetcher(int source) const
-{
-    switch (source) {
-    case SpotSource::POTA:
-        return potaFetcher;
-    case SpotSource::SOTA:
-        return sotaFetcher;
-    case SpotSource::WWFF:
-        return wwffFetcher;
-    case SpotSource::WWBOTA:
-        return wwbotaFetcher;
-    case SpotSource::BOTA:
-        return botaFetcher;
-    case SpotSource::GMA:
-        return gmaFetcher;
-    default:
-        return nullptr;
-    }
 }
 
 void TuiWindow::start()

@@ -10,6 +10,7 @@
 #include "desktop/records/ContactStatus.h"
 #include "desktop/records/DesktopSettings.h"
 #include "model/StationSpot.h"
+#include "sources/ProgrammeFeed.h"
 #include "tui/TuiText.h"
 
 #include <QDateTime>
@@ -21,21 +22,17 @@
 
 #include <array>
 
-class BotaSpotFetcher;
 class DxClusterFetcher;
-class GmaSpotFetcher;
+class DxSpotBurst;
 class HamlibController;
-class PotaSpotFetcher;
 class QSocketNotifier;
 class QTimer;
-class SotaSpotFetcher;
 class SpotFetcher;
 class StationModel;
 class UpdateChecker;
-class WwbotaSpotFetcher;
-class WwffSpotFetcher;
 
-class TuiWindow : public QObject
+// The programme fetchers are members of the ProgrammeFetchers base (potaFetcher, …).
+class TuiWindow : public QObject, private ProgrammeFetchers
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TuiWindow)
@@ -59,12 +56,6 @@ private slots:
     void redraw();
 
 private:
-    // The programme feeds, made from the feed table in its order into the members that name
-    // their classes; with programmeFetcher, the one place that pairs a source with a member.
-    void createProgrammeFetchers();
-    // Null for DX and for a value that is no source.
-    SpotFetcher *programmeFetcher(int source) const;
-
     // Start-up and the terminal.
     void loadSettings();
     void initCurses();
@@ -110,12 +101,6 @@ private:
     void tuneSelected();
 
     StationModel *model;
-    PotaSpotFetcher *potaFetcher = nullptr;
-    SotaSpotFetcher *sotaFetcher = nullptr;
-    WwffSpotFetcher *wwffFetcher = nullptr;
-    WwbotaSpotFetcher *wwbotaFetcher = nullptr;
-    BotaSpotFetcher *botaFetcher = nullptr;
-    GmaSpotFetcher *gmaFetcher = nullptr;
     DxClusterFetcher *dxFetcher = nullptr;
     HamlibController *hamlibController = nullptr;
     UpdateChecker *updateChecker = nullptr;
@@ -148,8 +133,8 @@ private:
     // the list is rebuilt.
     QList<int> visibleList;
     std::array<int, 7> visiblePerSource{};
-    QList<StationSpot> m_heldDxSpots;
-    int m_heldDxBatches = 0;
+    // A cluster's spots of one event-loop turn, merged at the next.
+    DxSpotBurst *m_dxBurst = nullptr;
 
     bool m_cursesActive = false;
     bool m_quitting = false;

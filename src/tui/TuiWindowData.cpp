@@ -7,11 +7,10 @@
 #include "desktop/records/DataFiles.h"
 #include "desktop/records/SettingsFile.h"
 #include "model/StationModel.h"
-#include "sources/DxClusterFetcher.h"
+#include "sources/DxSpotBurst.h"
 #include "tui/TuiSettings.h"
 
 #include <QDir>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -54,31 +53,15 @@ void TuiWindow::onSpotsReady(QList<StationSpot> spots)
 {
     // As in the desktop window: a cluster's burst is merged once per turn of the event loop,
     // so that keys, painting and signals are served while a backlog comes in.
-    if (qobject_cast<DxClusterFetcher *>(sender())) {
-        const bool allDx = std::all_of(spots.cbegin(), spots.cend(), [](const StationSpot &s) {
-            return s.source == SpotSource::DX;
-        });
-        if (allDx) {
-            if (m_heldDxBatches == 0)
-                QTimer::singleShot(0, this, &TuiWindow::mergeHeldDxSpots);
-            m_heldDxSpots += spots;
-            ++m_heldDxBatches;
-            return;
-        }
-    }
+    if (m_dxBurst->hold(sender(), spots))
+        return;
     mergeHeldDxSpots();
     mergeIntoTable(spots, 1, false);
 }
 
 void TuiWindow::mergeHeldDxSpots()
 {
-    if (m_heldDxBatches == 0)
-        return;
-    const QList<StationSpot> spots = std::move(m_heldDxSpots);
-    const int batches = m_heldDxBatches;
-    m_heldDxSpots.clear();
-    m_heldDxBatches = 0;
-    mergeIntoTable(spots, batches, true);
+    m_dxBurst->flush();
 }
 
 void TuiWindow::mergeIntoTable(const QList<StationSpot> &spots, int answers, bool dxInOrder)

@@ -1,8 +1,14 @@
 // The feed table both front ends walk: each programme once, with the names and keys the
 // settings file and the API use, a factory that makes that programme's fetcher, and the two
 // orders the front ends rely on.
+#include "sources/BotaSpotFetcher.h"
+#include "sources/GmaSpotFetcher.h"
+#include "sources/PotaSpotFetcher.h"
 #include "sources/ProgrammeFeed.h"
+#include "sources/SotaSpotFetcher.h"
 #include "sources/SpotFetcher.h"
+#include "sources/WwbotaSpotFetcher.h"
+#include "sources/WwffSpotFetcher.h"
 #include "support/LocalFeed.h"
 
 #include <QTest>
@@ -17,6 +23,7 @@ private slots:
     void entry_data();
     void entry();
     void orders();
+    void fetcherSet();
 };
 
 void TestProgrammeFeed::entry_data()
@@ -106,6 +113,29 @@ void TestProgrammeFeed::orders()
         QCOMPARE(QString::fromLatin1(sorted.name), QString::fromLatin1(same->name));
         QVERIFY(sorted.create == same->create);
     }
+}
+
+void TestProgrammeFeed::fetcherSet()
+{
+    // Each member holds its own programme's fetcher, made as a child in the table's order, and
+    // the look-up by source gives back exactly that member.
+    QObject owner;
+    ProgrammeFetchers fetchers;
+    fetchers.createProgrammeFetchers(&owner);
+    const QList<SpotFetcher *> members{fetchers.potaFetcher,   fetchers.sotaFetcher,
+                                       fetchers.wwffFetcher,   fetchers.wwbotaFetcher,
+                                       fetchers.botaFetcher,   fetchers.gmaFetcher};
+    QList<SpotFetcher *> children;
+    for (QObject *child : owner.children())
+        children.append(qobject_cast<SpotFetcher *>(child));
+    QCOMPARE(children, members);
+    for (std::size_t i = 0; i < ProgrammeFeed::kCount; ++i) {
+        const ProgrammeFeed &feed = ProgrammeFeed::all()[i];
+        QCOMPARE(fetchers.programmeFetcher(feed.source), members.at(int(i)));
+    }
+    QCOMPARE(fetchers.programmeFetcher(SpotSource::DX), nullptr);
+    QCOMPARE(fetchers.programmeFetcher(SpotSource::Unknown), nullptr);
+    QCOMPARE(fetchers.programmeFetcher(-1), nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestProgrammeFeed)
