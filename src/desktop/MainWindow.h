@@ -174,15 +174,9 @@ private slots:
     void showAboutDialog();
 
 private:
-    friend class TestMainWindow;
-    friend class TestRadioPanel;
-    friend class TestWindowSettings;
-    friend class TestMainWindowDialogs;
-    friend class TestMainWindowApi;
-    friend class TestCoordinateLookups;
-    friend class TestWindowDxClusters;
-    friend class TestWindowFilters;
-    friend class TestLogExportWindow;
+    // The window tests' one way in (tests/support/MainWindowTestAccess.h): the members they
+    // read, set or call are named there and nowhere else outside this class.
+    friend class MainWindowTestAccess;
 
     static constexpr int kRadioPollIntervalMs = 500;
     static constexpr int kRadioReconnectIntervalMs = 15000;
@@ -273,7 +267,6 @@ private:
     void finishExport(const ExportTexts &texts, int count, const QByteArray &bytes);
 
     // Contact marks, the contact log and the letter keys.
-    friend class TestMarks;
     static constexpr int kContactLoggedMessageMs = 6000;
     void markSelected(int status);
     void saveContactStatus();

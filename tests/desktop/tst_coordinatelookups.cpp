@@ -9,6 +9,7 @@
 #include "sources/ReplySizeLimit.h"
 #include "sources/SotaSpotFetcher.h"
 #include "support/LocalHttpServer.h"
+#include "support/MainWindowTestAccess.h"
 #include "support/OfflineNetwork.h"
 #include "support/TestData.h"
 
@@ -135,10 +136,10 @@ void TestCoordinateLookups::makeWindow()
     window = std::make_unique<MainWindow>();
     QVERIFY(waitForFirstFetchFailures(window.get()));
     // Only the look-ups reach the local server; the feeds stay cut off.
-    window->coordNetwork->setProxy(QNetworkProxy::NoProxy);
-    window->coordLookupOrigin = server->origin();
-    window->hasUserLocation = true;
-    window->stationModel->setHomeLocation(51.5, -0.1);
+    inside(window).coordNetwork()->setProxy(QNetworkProxy::NoProxy);
+    inside(window).coordLookupOrigin() = server->origin();
+    inside(window).hasUserLocation() = true;
+    inside(window).stationModel()->setHomeLocation(51.5, -0.1);
 }
 
 void TestCoordinateLookups::deliver(const QList<StationSpot> &spots)
@@ -153,8 +154,8 @@ void TestCoordinateLookups::deliver(const QList<StationSpot> &spots)
 
 int TestCoordinateLookups::rowOf(const QString &reference) const
 {
-    for (int row = 0; row < window->stationModel->rowCount(); ++row) {
-        if (window->stationModel->spotAt(row).reference == reference)
+    for (int row = 0; row < inside(window).stationModel()->rowCount(); ++row) {
+        if (inside(window).stationModel()->spotAt(row).reference == reference)
             return row;
     }
     return -1;
@@ -162,7 +163,7 @@ int TestCoordinateLookups::rowOf(const QString &reference) const
 
 StationSpot TestCoordinateLookups::rowSpot(const QString &reference) const
 {
-    return window->stationModel->spotAt(rowOf(reference));
+    return inside(window).stationModel()->spotAt(rowOf(reference));
 }
 
 int TestCoordinateLookups::requestsFor(const QByteArray &path) const
@@ -187,13 +188,13 @@ void TestCoordinateLookups::parkReplyReachesRowsAndFile()
     QCOMPARE(request.headers.value("user-agent"), QByteArray("Varnel/0.1 (Calvane)"));
 
     // Both rows of the park, and the distance column shows.
-    for (int row = 0; row < window->stationModel->rowCount(); ++row) {
-        const StationSpot spot = window->stationModel->spotAt(row);
+    for (int row = 0; row < inside(window).stationModel()->rowCount(); ++row) {
+        const StationSpot spot = inside(window).stationModel()->spotAt(row);
         QVERIFY(spot.hasPosition);
         QCOMPARE(spot.lat, 44.31);
         QCOMPARE(spot.lon, -68.21);
-        QVERIFY(!window->stationModel->index(row, StationModel::ColDistance).data().toString()
-                     .isEmpty());
+        QVERIFY(!inside(window).stationModel()->index(row, StationModel::ColDistance)
+                     .data().toString().isEmpty());
     }
     const QJsonObject saved = cacheElement(QStringLiteral("US-0001"));
     QCOMPARE(saved.value(QStringLiteral("latitude")).toDouble(), 44.31);
@@ -226,15 +227,15 @@ void TestCoordinateLookups::summitPathAndNumericTexts()
 
 void TestCoordinateLookups::withoutLocationNothingHappens()
 {
-    window->coordCache.insert(QStringLiteral("US-0002"), {40, -75});
-    window->hasUserLocation = false;
-    window->stationModel->clearHomeLocation();
+    inside(window).coordCache().insert(QStringLiteral("US-0002"), {40, -75});
+    inside(window).hasUserLocation() = false;
+    inside(window).stationModel()->clearHomeLocation();
     deliver({park(QStringLiteral("US-0002")), park(QStringLiteral("US-0003"), QStringLiteral("K3C"))});
     deliver({summit(QStringLiteral("G/LD-001"))});
     QTest::qWait(200);
     QVERIFY(server->requests().isEmpty());
     QVERIFY(!rowSpot(QStringLiteral("US-0002")).hasPosition);
-    QVERIFY(window->pendingLookups.isEmpty());
+    QVERIFY(inside(window).pendingLookups().isEmpty());
 }
 
 void TestCoordinateLookups::oneRequestPerReferenceWhilePending()
@@ -250,15 +251,15 @@ void TestCoordinateLookups::oneRequestPerReferenceWhilePending()
     QTest::qWait(200);
     QCOMPARE(server->heldCount(), 2);
     QCOMPARE(server->requests().size(), 2);
-    QCOMPARE(window->pendingLookups.size(), 2);
+    QCOMPARE(inside(window).pendingLookups().size(), 2);
 
     const int first = server->requests().at(0).path == "/park/US-0004" ? 0 : 1;
     server->answerHeld(first, HttpReply::json(position(40.1, -75.2)));
-    QTRY_VERIFY(!window->pendingLookups.contains(QStringLiteral("US-0004")));
-    QVERIFY(window->pendingLookups.contains(QStringLiteral("US-0005")));
+    QTRY_VERIFY(!inside(window).pendingLookups().contains(QStringLiteral("US-0004")));
+    QVERIFY(inside(window).pendingLookups().contains(QStringLiteral("US-0005")));
     QTRY_VERIFY(rowSpot(QStringLiteral("US-0004")).hasPosition);
     server->answerHeld(0, HttpReply::json(position(41, -76)));
-    QTRY_VERIFY(window->pendingLookups.isEmpty());
+    QTRY_VERIFY(inside(window).pendingLookups().isEmpty());
     QCOMPARE(cacheFile().size(), 2);
 
     server->setHolding(false);
@@ -289,8 +290,8 @@ void TestCoordinateLookups::unusableRepliesAreAskedAgain()
     server->setReply("/park/US-0006", HttpReply{status, body, {}});
     deliver({park(QStringLiteral("US-0006"))});
     QTRY_COMPARE(requestsFor("/park/US-0006"), 1);
-    QTRY_VERIFY(window->pendingLookups.isEmpty());
-    QVERIFY(!window->coordCache.contains(QStringLiteral("US-0006")));
+    QTRY_VERIFY(inside(window).pendingLookups().isEmpty());
+    QVERIFY(!inside(window).coordCache().contains(QStringLiteral("US-0006")));
     QVERIFY(!rowSpot(QStringLiteral("US-0006")).hasPosition);
     QVERIFY(!QFile::exists(cachePath()));
     QVERIFY(window->statusBar()->currentMessage().isEmpty()
@@ -327,8 +328,8 @@ void TestCoordinateLookups::oversizedRepliesAreAskedAgain()
     server->setReply("/park/US-0008", reply);
     deliver({park(QStringLiteral("US-0008"))});
     QTRY_COMPARE(requestsFor("/park/US-0008"), 1);
-    QTRY_VERIFY(window->pendingLookups.isEmpty());
-    QCOMPARE(window->coordCache.contains(QStringLiteral("US-0008")), accepted);
+    QTRY_VERIFY(inside(window).pendingLookups().isEmpty());
+    QCOMPARE(inside(window).coordCache().contains(QStringLiteral("US-0008")), accepted);
     QCOMPARE(rowSpot(QStringLiteral("US-0008")).hasPosition, accepted);
     if (accepted)
         return;
@@ -340,12 +341,12 @@ void TestCoordinateLookups::oversizedRepliesAreAskedAgain()
 void TestCoordinateLookups::stalledLookupGivesUp()
 {
     // Long enough that a loaded or instrumented run still sees the request pending.
-    window->coordLookupTimeout = std::chrono::milliseconds(3000);
+    inside(window).coordLookupTimeout() = std::chrono::milliseconds(3000);
     server->setHolding(true);
     deliver({park(QStringLiteral("US-0007"))});
     QTRY_COMPARE(server->heldCount(), 1);
-    QVERIFY(window->pendingLookups.contains(QStringLiteral("US-0007")));
-    QTRY_VERIFY_WITH_TIMEOUT(window->pendingLookups.isEmpty(), 20000);
+    QVERIFY(inside(window).pendingLookups().contains(QStringLiteral("US-0007")));
+    QTRY_VERIFY_WITH_TIMEOUT(inside(window).pendingLookups().isEmpty(), 20000);
     deliver({park(QStringLiteral("US-0007"))});
     QTRY_COMPARE(server->heldCount(), 2);
 }
@@ -359,7 +360,7 @@ void TestCoordinateLookups::positionsGivenBackAfterMerge()
     // A fresh poll replaces the row with one that has no position; it gets the cached one at
     // once, without asking again.
     deliver({park(QStringLiteral("US-0008"), QStringLiteral("K9NEW"))});
-    QCOMPARE(window->stationModel->rowCount(), 1);
+    QCOMPARE(inside(window).stationModel()->rowCount(), 1);
     QCOMPARE(rowSpot(QStringLiteral("US-0008")).callsign, QStringLiteral("K9NEW"));
     QVERIFY(rowSpot(QStringLiteral("US-0008")).hasPosition);
     QCOMPARE(rowSpot(QStringLiteral("US-0008")).lat, 45.5);
@@ -374,7 +375,7 @@ void TestCoordinateLookups::feedPositionKeptAnswerStillCached()
     spot.lat = 54.5;
     spot.lon = -3.2;
     deliver({spot});
-    QTRY_VERIFY(window->coordCache.contains(QStringLiteral("G/LD-001")));
+    QTRY_VERIFY(inside(window).coordCache().contains(QStringLiteral("G/LD-001")));
     QCOMPARE(requestsFor("/api/summits/G/LD-001"), 1);
     QCOMPARE(rowSpot(QStringLiteral("G/LD-001")).lat, 54.5);
     QCOMPARE(rowSpot(QStringLiteral("G/LD-001")).lon, -3.2);
@@ -398,7 +399,7 @@ void TestCoordinateLookups::craftedReferencesStayInThePath()
                                  QStringLiteral("/park/US%200010%2F..%2F..%2Fspot"),
                                  QStringLiteral("/park/US-0009%3Fx%3D1%23top")}));
     // The summit that would climb out of its path is never asked, nor kept pending.
-    QTRY_VERIFY(window->pendingLookups.isEmpty());
+    QTRY_VERIFY(inside(window).pendingLookups().isEmpty());
 }
 
 void TestCoordinateLookups::cacheLoadedAtStartWithItsEdge()
@@ -421,7 +422,7 @@ void TestCoordinateLookups::cacheLoadedAtStartWithItsEdge()
     QVERIFY(DataFiles::writeFileAtomically(cachePath(),
                                            QJsonDocument(stored).toJson(QJsonDocument::Indented)));
     makeWindow();
-    QCOMPARE(window->coordCache.size(), 1);
+    QCOMPARE(inside(window).coordCache().size(), 1);
 
     server->setReply("/park/US-0012", HttpReply::json(position(43.5, -72.5)));
     server->setReply("/park/US-0013", HttpReply::json(position(44.5, -73.5)));
@@ -430,7 +431,7 @@ void TestCoordinateLookups::cacheLoadedAtStartWithItsEdge()
     // The current entry is used at once and never asked; the stale and the zero ones are.
     QVERIFY(rowSpot(QStringLiteral("US-0011")).hasPosition);
     QCOMPARE(rowSpot(QStringLiteral("US-0011")).lat, 42.0);
-    QTRY_VERIFY(window->pendingLookups.isEmpty());
+    QTRY_VERIFY(inside(window).pendingLookups().isEmpty());
     QCOMPARE(requestsFor("/park/US-0011"), 0);
     QCOMPARE(requestsFor("/park/US-0012"), 1);
     QCOMPARE(requestsFor("/park/US-0013"), 1);

@@ -9,6 +9,7 @@
 #include "sources/PotaSpotFetcher.h"
 #include "sources/SotaSpotFetcher.h"
 #include "sources/WwffSpotFetcher.h"
+#include "support/MainWindowTestAccess.h"
 #include "support/OfflineNetwork.h"
 #include "support/TestData.h"
 
@@ -137,7 +138,7 @@ void TestLogExportWindow::init()
     window = std::make_unique<MainWindow>();
     auto scripted = std::make_unique<ScriptedPrompts>();
     prompts = scripted.get();
-    window->exportPrompts = std::move(scripted);
+    inside(window).exportPrompts() = std::move(scripted);
     QVERIFY(waitForFirstFetchFailures(window.get()));
     window->statusBar()->clearMessage();
 }
@@ -159,9 +160,9 @@ void TestLogExportWindow::addExportCases()
 void TestLogExportWindow::runExport(bool sota)
 {
     if (sota)
-        window->exportSotaLog();
+        inside(window).exportSotaLog();
     else
-        window->exportPotaLog();
+        inside(window).exportPotaLog();
 }
 
 void TestLogExportWindow::mark(const QString &key, int status, const QDateTime &when)
@@ -169,7 +170,7 @@ void TestLogExportWindow::mark(const QString &key, int status, const QDateTime &
     ContactStatus entry;
     entry.status = status;
     entry.timestamp = when;
-    window->contactStatus.insert(key, entry);
+    inside(window).contactStatus().insert(key, entry);
 }
 
 void TestLogExportWindow::loadTable()
@@ -195,7 +196,7 @@ void TestLogExportWindow::loadTable()
          makeSpot(SpotSource::POTA, QStringLiteral("N2QRT"), QStringLiteral("US-0022"), 14253, QStringLiteral("SSB"))});
     emit window->findChild<WwffSpotFetcher *>()->spotsReady(
         {makeSpot(SpotSource::WWFF, QStringLiteral("ON4WWF"), QStringLiteral("ONFF-0001"), 14244, QStringLiteral("SSB"))});
-    QCOMPARE(window->stationModel->rowCount(), 8);
+    QCOMPARE(inside(window).stationModel()->rowCount(), 8);
     window->statusBar()->clearMessage();
 }
 
@@ -214,7 +215,7 @@ void TestLogExportWindow::nothingContacted()
         {makeSpot(SpotSource::WWFF, QStringLiteral("ON4WWF"), QStringLiteral("ONFF-0001"), 14244, QStringLiteral("SSB"))});
     StationSpot dx = makeSpot(SpotSource::DX, QStringLiteral("DL1DX"), QString(), 14025, QStringLiteral("CW"));
     window->onSpotsReady({dx});
-    window->stationModel->setStatusByKey(dx.key(), SpotStatus::Contacted);
+    inside(window).stationModel()->setStatusByKey(dx.key(), SpotStatus::Contacted);
     window->statusBar()->clearMessage();
 
     runExport(sota);
@@ -293,8 +294,8 @@ void TestLogExportWindow::successWritesFileAndSaysSo()
     QFETCH(bool, sota);
     const ExportCase &texts = sota ? kSota : kPota;
     loadTable();
-    window->myCallsign = QStringLiteral("G0OWN");
-    window->sotaRef = QStringLiteral("G/LD-003");
+    inside(window).myCallsign() = QStringLiteral("G0OWN");
+    inside(window).sotaRef() = QStringLiteral("G/LD-003");
     // A path holding "%1" is shown as it is.
     const QString path = dir.filePath(QStringLiteral("log %1 ") + texts.fileName);
     {
@@ -338,14 +339,14 @@ void TestLogExportWindow::contactTimesComeFromTheMarks()
     // the system clock cannot give, in local time as a clock may give it.
     const QDateTime old = QDateTime(QDate(2026, 12, 24), QTime(23, 59, 30), Qt::UTC);
     mark(QStringLiteral("W1AW/P|W1/HA-001|14062"), SpotStatus::Contacted, old.toLocalTime());
-    window->stationModel->setStatusByKey(QStringLiteral("N1NEW/P|W1/HA-011|14063"),
+    inside(window).stationModel()->setStatusByKey(QStringLiteral("N1NEW/P|W1/HA-011|14063"),
                                          SpotStatus::Contacted);
     const QDateTime frozen(QDateTime::currentDateTimeUtc().date().addDays(1), QTime(3, 4, 5), Qt::UTC);
-    window->stationModel->setClock([frozen] { return frozen.toLocalTime(); });
+    inside(window).stationModel()->setClock([frozen] { return frozen.toLocalTime(); });
     const QString path = dir.filePath(QStringLiteral("times.csv"));
     prompts->answer = path;
 
-    window->exportSotaLog();
+    inside(window).exportSotaLog();
 
     const QList<QByteArray> lines = csvLines(readFileBytes(path));
     QCOMPARE(lines.size(), 3);
@@ -362,26 +363,26 @@ void TestLogExportWindow::logContactOnTwoParksGivesTwoRecords()
     // before midnight UTC (the tests run in a zone east of UTC).
     QDateTime now = QDateTime::currentDateTimeUtc();
     now.setTime(QTime(23, 59, 30));
-    window->stationModel->setClock([now] { return now; });
-    window->spotProxy->setMaxAgeMinutes(0);
+    inside(window).stationModel()->setClock([now] { return now; });
+    inside(window).spotProxy()->setMaxAgeMinutes(0);
     StationSpot first = makeSpot(SpotSource::POTA, QStringLiteral("K4SWL"), QStringLiteral("US-1234"),
                                  7032.5, QStringLiteral("CW"));
     StationSpot second = makeSpot(SpotSource::POTA, QStringLiteral("K4SWL"), QStringLiteral("US-1235"),
                                   7033.2, QStringLiteral("CW"));
     first.spotTime = second.spotTime = now.addSecs(-60);
     emit window->findChild<PotaSpotFetcher *>()->spotsReady({first, second});
-    QCOMPARE(window->stationModel->rowCount(), 2);
+    QCOMPARE(inside(window).stationModel()->rowCount(), 2);
 
-    window->spotTable->selectionModel()->setCurrentIndex(
-        window->spotProxy->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    QVERIFY(!window->selectedKey.isEmpty());
+    inside(window).spotTable()->selectionModel()->setCurrentIndex(
+        inside(window).spotProxy()->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QVERIFY(!inside(window).selectedKey().isEmpty());
     window->onAddToLog();
-    QCOMPARE(window->findSpotByKey(first.key()).status, int(SpotStatus::Contacted));
-    QCOMPARE(window->findSpotByKey(second.key()).status, int(SpotStatus::Contacted));
+    QCOMPARE(inside(window).findSpotByKey(first.key()).status, int(SpotStatus::Contacted));
+    QCOMPARE(inside(window).findSpotByKey(second.key()).status, int(SpotStatus::Contacted));
 
     const QString path = dir.filePath(QStringLiteral("two-parks.adi"));
     prompts->answer = path;
-    window->exportPotaLog();
+    inside(window).exportPotaLog();
     QCOMPARE(message(), kPota.success.arg(QStringLiteral("2"), path));
     const QByteArray written = readFileBytes(path);
     const QByteArray when = "<QSO_DATE:8>" + now.toString(QStringLiteral("yyyyMMdd")).toLatin1()

@@ -14,6 +14,7 @@
 #include "sources/SotaSpotFetcher.h"
 #include "sources/WwbotaSpotFetcher.h"
 #include "sources/WwffSpotFetcher.h"
+#include "support/MainWindowTestAccess.h"
 #include "support/OfflineNetwork.h"
 
 #include <QApplication>
@@ -157,7 +158,7 @@ void TestMainWindow::init()
     window = std::make_unique<MainWindow>();
     window->show();
     QVERIFY(waitForFirstFetchFailures(window.get()));
-    QCOMPARE(window->pendingFetches, 0);
+    QCOMPARE(inside(window).pendingFetches(), 0);
     window->statusBar()->clearMessage();
 }
 
@@ -178,29 +179,30 @@ QPushButton *TestMainWindow::buttonNamed(const QString &text) const
 
 void TestMainWindow::selectRow(int row)
 {
-    window->spotTable->selectionModel()->setCurrentIndex(
-        window->spotProxy->index(row, 0),
+    inside(window).spotTable()->selectionModel()->setCurrentIndex(
+        inside(window).spotProxy()->index(row, 0),
         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 int TestMainWindow::selectedRow() const
 {
-    const QModelIndexList rows = window->spotTable->selectionModel()->selectedRows(0);
+    const QModelIndexList rows = inside(window).spotTable()->selectionModel()->selectedRows(0);
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
 QString TestMainWindow::proxyText(int row, int column) const
 {
-    return window->spotProxy->index(row, column).data().toString();
+    return inside(window).spotProxy()->index(row, column).data().toString();
 }
 
 void TestMainWindow::connectDummyRig()
 {
     bool ok = false;
-    QVERIFY(QMetaObject::invokeMethod(window->hamlib, "connectRig", Qt::BlockingQueuedConnection,
-                                      Q_RETURN_ARG(bool, ok), Q_ARG(RigConfig, dummyRig())));
+    QVERIFY(QMetaObject::invokeMethod(inside(window).hamlib(), "connectRig",
+                                      Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, ok),
+                                      Q_ARG(RigConfig, dummyRig())));
     QVERIFY(ok);
-    QVERIFY(window->hamlib->isConnected());
+    QVERIFY(inside(window).hamlib()->isConnected());
     // Deliver the connection's signals now, so their status message and enabled controls
     // are in place before the test goes on.
     settleRadioThread();
@@ -212,7 +214,7 @@ void TestMainWindow::connectDummyRig()
 void TestMainWindow::settleRadioThread()
 {
     double khz = 0;
-    QVERIFY(QMetaObject::invokeMethod(window->hamlib, "getFrequency",
+    QVERIFY(QMetaObject::invokeMethod(inside(window).hamlib(), "getFrequency",
                                       Qt::BlockingQueuedConnection, Q_RETURN_ARG(double, khz)));
     QCoreApplication::processEvents();
 }
@@ -301,82 +303,85 @@ void TestMainWindow::initialState()
         QCOMPARE(button->isChecked(), button->text() != QLatin1String("DX"));
         QCOMPARE(button->isVisible(), button->text() != QLatin1String("BOTA"));
     }
-    QCOMPARE(window->dxButton->toolTip(),
+    QCOMPARE(inside(window).dxButton()->toolTip(),
              QStringLiteral("DX Cluster — live DX spots from Telnet cluster\nToggle to connect/disconnect"));
-    QCOMPARE(window->wwffButton->toolTip(),
+    QCOMPARE(inside(window).wwffButton()->toolTip(),
              QStringLiteral("World Wide Flora & Fauna\nToggle to show/hide WWFF spots and stop/resume fetching"));
 
     for (QPushButton *button : window->findChildren<QPushButton *>(QStringLiteral("modeBtn")))
         QVERIFY(button->isChecked());
-    QCOMPARE(window->otherButton->toolTip(),
+    QCOMPARE(inside(window).otherButton()->toolTip(),
              QStringLiteral("Show FT8, FT4, RTTY, and other digital modes"));
 
-    QCOMPARE(window->bandButtons.size(), 13);
-    QCOMPARE(window->bandButtons.first()->text(), QStringLiteral("160m"));
-    QCOMPARE(window->bandButtons.last()->text(), QStringLiteral("70cm"));
-    for (QPushButton *button : std::as_const(window->bandButtons))
+    QCOMPARE(inside(window).bandButtons().size(), 13);
+    QCOMPARE(inside(window).bandButtons().first()->text(), QStringLiteral("160m"));
+    QCOMPARE(inside(window).bandButtons().last()->text(), QStringLiteral("70cm"));
+    for (QPushButton *button : std::as_const(inside(window).bandButtons()))
         QVERIFY(button->isChecked());
-    QCOMPARE(window->bandButtons.at(5)->toolTip(), QStringLiteral("20m — 14000–14350 kHz"));
-    QCOMPARE(window->programsButton->text(), QStringLiteral("Programs…"));
+    QCOMPARE(inside(window).bandButtons().at(5)->toolTip(),
+             QStringLiteral("20m — 14000–14350 kHz"));
+    QCOMPARE(inside(window).programsButton()->text(), QStringLiteral("Programs…"));
 
-    QCOMPARE(window->statusCombo->count(), 5);
-    QCOMPARE(window->statusCombo->currentText(), QStringLiteral("Active"));
+    QCOMPARE(inside(window).statusCombo()->count(), 5);
+    QCOMPARE(inside(window).statusCombo()->currentText(), QStringLiteral("Active"));
     const QList<int> modes = {-2, -1, 1, 2, 3};
     for (int i = 0; i < modes.size(); ++i)
-        QCOMPARE(window->statusCombo->itemData(i).toInt(), modes.at(i));
-    QCOMPARE(window->searchEdit->placeholderText(),
+        QCOMPARE(inside(window).statusCombo()->itemData(i).toInt(), modes.at(i));
+    QCOMPARE(inside(window).searchEdit()->placeholderText(),
              QStringLiteral("Search callsign / reference..."));
 
-    QCOMPARE(window->detailCallsign->text(), QStringLiteral("No station selected"));
-    for (QPushButton *button : {window->tuneButton, window->heardButton, window->unheardButton,
-                                window->addToLogButton})
+    QCOMPARE(inside(window).detailCallsign()->text(), QStringLiteral("No station selected"));
+    for (QPushButton *button : {inside(window).tuneButton(), inside(window).heardButton(),
+                                inside(window).unheardButton(), inside(window).addToLogButton()})
         QVERIFY(!button->isEnabled());
-    QCOMPARE(window->tuneButton->text(), QStringLiteral("[T]une Radio"));
-    QCOMPARE(window->unheardButton->text(), QStringLiteral("Mark [U]nheard/QRT"));
+    QCOMPARE(inside(window).tuneButton()->text(), QStringLiteral("[T]une Radio"));
+    QCOMPARE(inside(window).unheardButton()->text(), QStringLiteral("Mark [U]nheard/QRT"));
 
     // Radio strip: every control disabled, the readout idle.
     for (QWidget *control : std::initializer_list<QWidget *>{
-             window->filterNarrowButton, window->filterNormalButton, window->filterWideButton,
-             window->muteButton, window->volumeSlider, window->rfPowerSlider,
-             window->breakInOffButton, window->breakInSemiButton, window->breakInFullButton,
-             window->cwWpmSpin, window->atuButton, window->autoAtuCheck})
+             inside(window).filterNarrowButton(), inside(window).filterNormalButton(),
+             inside(window).filterWideButton(), inside(window).muteButton(),
+             inside(window).volumeSlider(), inside(window).rfPowerSlider(),
+             inside(window).breakInOffButton(), inside(window).breakInSemiButton(),
+             inside(window).breakInFullButton(), inside(window).cwWpmSpin(),
+             inside(window).atuButton(), inside(window).autoAtuCheck()})
         QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
-    QVERIFY(window->filterNormalButton->isChecked());
-    QVERIFY(window->breakInOffButton->isChecked());
-    QCOMPARE(window->volumeSlider->value(), 75);
-    QCOMPARE(window->rfPowerSlider->value(), 100);
-    QCOMPARE(window->volumeLabel->text(), QStringLiteral(" --"));
-    QCOMPARE(window->cwWpmSpin->value(), 20);
-    QCOMPARE(window->cwWpmSpin->suffix(), QStringLiteral(" wpm"));
-    QCOMPARE(window->radioFreqLabel->text(), QStringLiteral("NOT CONNECTED"));
-    QVERIFY(window->radioModeLabel->text().isEmpty());
-    QVERIFY(!window->autoAtuCheck->isChecked());
+    QVERIFY(inside(window).filterNormalButton()->isChecked());
+    QVERIFY(inside(window).breakInOffButton()->isChecked());
+    QCOMPARE(inside(window).volumeSlider()->value(), 75);
+    QCOMPARE(inside(window).rfPowerSlider()->value(), 100);
+    QCOMPARE(inside(window).volumeLabel()->text(), QStringLiteral(" --"));
+    QCOMPARE(inside(window).cwWpmSpin()->value(), 20);
+    QCOMPARE(inside(window).cwWpmSpin()->suffix(), QStringLiteral(" wpm"));
+    QCOMPARE(inside(window).radioFreqLabel()->text(), QStringLiteral("NOT CONNECTED"));
+    QVERIFY(inside(window).radioModeLabel()->text().isEmpty());
+    QVERIFY(!inside(window).autoAtuCheck()->isChecked());
 
-    QCOMPARE(window->statusRadio->text(), QStringLiteral("Radio unconfigured — consult the settings"));
-    QCOMPARE(window->statusSpots->text(), QStringLiteral("No spots"));
-    QCOMPARE(window->statusRefresh->text(),
+    QCOMPARE(inside(window).statusRadio()->text(), QStringLiteral("Radio unconfigured — consult the settings"));
+    QCOMPARE(inside(window).statusSpots()->text(), QStringLiteral("No spots"));
+    QCOMPARE(inside(window).statusRefresh()->text(),
              QStringLiteral("Last refresh: not yet (the scribes are en route…)"));
-    QVERIFY(!window->ksLinkedLabel->isVisible());
-    QCOMPARE(window->ksLinkedLabel->text(), QStringLiteral("KS: linked"));
-    QCOMPARE(window->toolbarDxStatus->text(), QStringLiteral("DX: Disconnected"));
-    QCOMPARE(window->callsignLabel->text(), QStringLiteral("DE: [not set]"));
+    QVERIFY(!inside(window).ksLinkedLabel()->isVisible());
+    QCOMPARE(inside(window).ksLinkedLabel()->text(), QStringLiteral("KS: linked"));
+    QCOMPARE(inside(window).toolbarDxStatus()->text(), QStringLiteral("DX: Disconnected"));
+    QCOMPARE(inside(window).callsignLabel()->text(), QStringLiteral("DE: [not set]"));
     QCOMPARE(window->findChild<QLabel *>(QStringLiteral("toolbarRadioStatus"))->text(),
              QStringLiteral("Radio: Not Connected"));
     auto *toolbar = window->findChild<QToolBar *>(QStringLiteral("mainToolbar"));
     QCOMPARE(toolbar->windowTitle(), QStringLiteral("Main"));
     QVERIFY(!toolbar->isMovable());
-    QVERIFY(!window->updateBar->isVisible());
+    QVERIFY(!inside(window).updateBar()->isVisible());
 
-    QHeaderView *header = window->spotTable->horizontalHeader();
+    QHeaderView *header = inside(window).spotTable()->horizontalHeader();
     QCOMPARE(header->sortIndicatorSection(), 6);
     QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
-    QVERIFY(window->spotTable->isColumnHidden(8));
-    QVERIFY(window->spotTable->isColumnHidden(9));
+    QVERIFY(inside(window).spotTable()->isColumnHidden(8));
+    QVERIFY(inside(window).spotTable()->isColumnHidden(9));
     QCOMPARE(header->sectionResizeMode(3), QHeaderView::Stretch);
-    QCOMPARE(window->spotTable->columnWidth(1), 100);
-    QCOMPARE(window->spotTable->selectionMode(), QAbstractItemView::SingleSelection);
-    QCOMPARE(window->spotTable->editTriggers(), QAbstractItemView::NoEditTriggers);
-    QCOMPARE(window->spotTable->model(), window->spotProxy);
+    QCOMPARE(inside(window).spotTable()->columnWidth(1), 100);
+    QCOMPARE(inside(window).spotTable()->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(inside(window).spotTable()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(inside(window).spotTable()->model(), inside(window).spotProxy());
 }
 
 void TestMainWindow::menus_data()
@@ -414,14 +419,14 @@ void TestMainWindow::menus()
 
 void TestMainWindow::updateBarDismiss()
 {
-    window->updateBar->show();
+    inside(window).updateBar()->show();
     auto *label = window->findChild<QLabel *>(QStringLiteral("updateBarLabel"));
     QVERIFY(label->text().startsWith(QStringLiteral("A newer version of Varnel is available. &nbsp;")));
     QVERIFY(label->text().contains(QStringLiteral(VARNEL_DOWNLOAD_URL)));
     QVERIFY(label->openExternalLinks());
     QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("updateBarDismiss")),
                       Qt::LeftButton);
-    QVERIFY(!window->updateBar->isVisible());
+    QVERIFY(!inside(window).updateBar()->isVisible());
 }
 
 void TestMainWindow::batchesReachTableWithCounts()
@@ -431,11 +436,11 @@ void TestMainWindow::batchesReachTableWithCounts()
     QVERIFY(pota && sota);
 
     emit pota->spotsReady(threePotaSpots());
-    QCOMPARE(window->spotProxy->rowCount(), 3);
+    QCOMPARE(inside(window).spotProxy()->rowCount(), 3);
     QCOMPARE(proxyText(0, StationModel::ColCallsign), QStringLiteral("K1AAA"));
     QCOMPARE(proxyText(0, StationModel::ColFrequency), QStringLiteral("14062.400"));
     QCOMPARE(proxyText(2, StationModel::ColReference), QStringLiteral("US-0003"));
-    QCOMPARE(window->statusSpots->text(),
+    QCOMPARE(inside(window).statusSpots()->text(),
              QStringLiteral("Showing 3 of 3  S:0 P:3 W:0 WB:0 B:0 DX:0 G:0"));
 
     // The SOTA count is the size of the feed's answer, not what survives de-duplication.
@@ -444,23 +449,23 @@ void TestMainWindow::batchesReachTableWithCounts()
     StationSpot older = summit;
     older.spotTime = older.spotTime.addSecs(-60);
     emit sota->spotsReady({summit, older});
-    QCOMPARE(window->statusSpots->text(),
+    QCOMPARE(inside(window).statusSpots()->text(),
              QStringLiteral("Showing 4 of 4  S:2 P:3 W:0 WB:0 B:0 DX:0 G:0"));
 
     // DX spots are counted as rows of the table; the DX source is hidden by default.
     window->onSpotsReady({makeSpot(SpotSource::DX, QStringLiteral("JA1DX"), {}, 21020.0, 5, "CW")});
     window->onSpotsReady({makeSpot(SpotSource::DX, QStringLiteral("VK2DX"), {}, 14020.0, 5, "CW")});
-    QCOMPARE(window->statusSpots->text(),
+    QCOMPARE(inside(window).statusSpots()->text(),
              QStringLiteral("Showing 4 of 6  S:2 P:3 W:0 WB:0 B:0 DX:2 G:0"));
 
     // An empty batch changes no count but still merges and updates the text.
     emit pota->spotsReady({});
-    QCOMPARE(window->statusSpots->text(),
+    QCOMPARE(inside(window).statusSpots()->text(),
              QStringLiteral("Showing 4 of 6  S:2 P:3 W:0 WB:0 B:0 DX:2 G:0"));
 
     // A new POTA batch replaces the earlier POTA rows.
     emit pota->spotsReady({threePotaSpots().at(1)});
-    QCOMPARE(window->statusSpots->text(),
+    QCOMPARE(inside(window).statusSpots()->text(),
              QStringLiteral("Showing 2 of 4  S:2 P:1 W:0 WB:0 B:0 DX:2 G:0"));
 
     // Every programme has a place of its own: batches of different sizes show which is which.
@@ -481,7 +486,7 @@ void TestMainWindow::batchesReachTableWithCounts()
     // BOTA has no feed, but a batch of its source is counted in its own place too.
     window->onSpotsReady(batch(SpotSource::BOTA, "BO", 5));
     emit gma->spotsReady(batch(SpotSource::GMA, "GM", 6));
-    QVERIFY(window->statusSpots->text().endsWith(
+    QVERIFY(inside(window).statusSpots()->text().endsWith(
         QStringLiteral("  S:2 P:1 W:3 WB:4 B:5 DX:2 G:6")));
 }
 
@@ -489,26 +494,26 @@ void TestMainWindow::refreshLabelWaitsForOutstandingFetches()
 {
     auto *pota = window->findChild<PotaSpotFetcher *>();
     auto *wwff = window->findChild<WwffSpotFetcher *>();
-    const QString initial = window->statusRefresh->text();
+    const QString initial = inside(window).statusRefresh()->text();
     const QRegularExpression refreshed(QStringLiteral("^Last refresh: \\d\\d:\\d\\d:\\d\\d$"));
 
     emit pota->fetchStarted();
     emit wwff->fetchStarted();
     emit pota->spotsReady(threePotaSpots());
-    QCOMPARE(window->statusRefresh->text(), initial);
+    QCOMPARE(inside(window).statusRefresh()->text(), initial);
     emit wwff->spotsReady({});
-    QVERIFY2(refreshed.match(window->statusRefresh->text()).hasMatch(),
-             qPrintable(window->statusRefresh->text()));
+    QVERIFY2(refreshed.match(inside(window).statusRefresh()->text()).hasMatch(),
+             qPrintable(inside(window).statusRefresh()->text()));
 
     // A feed with an unusable body reports an error and then an empty batch: the count of
     // outstanding fetches never goes below zero, so the next answer still refreshes.
-    window->statusRefresh->setText(initial);
+    inside(window).statusRefresh()->setText(initial);
     emit wwff->fetchStarted();
     emit wwff->fetchError(QStringLiteral("WWFF JSON parse error: garbage"));
-    QCOMPARE(window->statusRefresh->text(), initial);
+    QCOMPARE(inside(window).statusRefresh()->text(), initial);
     emit wwff->spotsReady({});
-    QVERIFY(refreshed.match(window->statusRefresh->text()).hasMatch());
-    QCOMPARE(window->pendingFetches, 0);
+    QVERIFY(refreshed.match(inside(window).statusRefresh()->text()).hasMatch());
+    QCOMPARE(inside(window).pendingFetches(), 0);
 }
 
 void TestMainWindow::fetchStartAndErrorMessages()
@@ -519,9 +524,9 @@ void TestMainWindow::fetchStartAndErrorMessages()
 
     emit pota->fetchError(QStringLiteral("Host api.pota.app not found"));
     QCOMPARE(message(), QStringLiteral("The oracles have failed us: Host api.pota.app not found"));
-    QCOMPARE(window->pendingFetches, 0);
+    QCOMPARE(inside(window).pendingFetches(), 0);
     emit pota->fetchError(QStringLiteral("again"));
-    QCOMPARE(window->pendingFetches, 0);
+    QCOMPARE(inside(window).pendingFetches(), 0);
 
     DxClusterFetcher cluster;
     cluster.setServer(QStringLiteral("cluster.example.net"), 7300);
@@ -535,8 +540,8 @@ void TestMainWindow::selectionSurvivesMergeByKey()
     auto *pota = window->findChild<PotaSpotFetcher *>();
     emit pota->spotsReady(threePotaSpots());
     selectRow(1);
-    QCOMPARE(window->selectedKey, QStringLiteral("K2BBB|US-0002|14250"));
-    QCOMPARE(window->detailCallsign->text(), QStringLiteral("K2BBB"));
+    QCOMPARE(inside(window).selectedKey(), QStringLiteral("K2BBB|US-0002|14250"));
+    QCOMPARE(inside(window).detailCallsign()->text(), QStringLiteral("K2BBB"));
 
     // Re-spotted newest (so sorted to the top) on the same whole kHz.
     QList<StationSpot> again = threePotaSpots();
@@ -545,9 +550,9 @@ void TestMainWindow::selectionSurvivesMergeByKey()
     emit pota->spotsReady(again);
     QCOMPARE(selectedRow(), 0);
     QCOMPARE(proxyText(0, StationModel::ColCallsign), QStringLiteral("K2BBB"));
-    QCOMPARE(window->selectedKey, QStringLiteral("K2BBB|US-0002|14250"));
-    QCOMPARE(window->detailFrequency->text(), QStringLiteral("14250.700 kHz"));
-    QVERIFY(window->tuneButton->isEnabled());
+    QCOMPARE(inside(window).selectedKey(), QStringLiteral("K2BBB|US-0002|14250"));
+    QCOMPARE(inside(window).detailFrequency()->text(), QStringLiteral("14250.700 kHz"));
+    QVERIFY(inside(window).tuneButton()->isEnabled());
 }
 
 // Under a Freq sort and a filter the proxy's rows are not the model's: the restore must find
@@ -559,19 +564,19 @@ void TestMainWindow::selectionSurvivesMergeUnderSortAndFilter()
     spots << makeSpot(SpotSource::POTA, QStringLiteral("K4DDD"), QStringLiteral("US-9004"), 3550.0, 40)
           << makeSpot(SpotSource::POTA, QStringLiteral("K5EEE"), QStringLiteral("US-0005"), 21300.0, 50);
     emit pota->spotsReady(spots);
-    window->spotTable->sortByColumn(StationModel::ColFrequency, Qt::AscendingOrder);
-    window->spotProxy->setTextFilter(QStringLiteral("US-000"));
+    inside(window).spotTable()->sortByColumn(StationModel::ColFrequency, Qt::AscendingOrder);
+    inside(window).spotProxy()->setTextFilter(QStringLiteral("US-000"));
     const QStringList shown = {"K3CCC", "K1AAA", "K2BBB", "K5EEE"};
     for (int row = 0; row < shown.size(); ++row)
         QCOMPARE(proxyText(row, StationModel::ColCallsign), shown.at(row));
-    QCOMPARE(window->spotProxy->rowCount(), shown.size());
+    QCOMPARE(inside(window).spotProxy()->rowCount(), shown.size());
 
     for (int row = 0; row < shown.size(); ++row) {
         selectRow(row);
         emit pota->spotsReady(spots);
         QCOMPARE(selectedRow(), row);
-        QCOMPARE(window->detailCallsign->text(), shown.at(row));
-        QVERIFY(window->selectedKey.startsWith(shown.at(row) + QLatin1Char('|')));
+        QCOMPARE(inside(window).detailCallsign()->text(), shown.at(row));
+        QVERIFY(inside(window).selectedKey().startsWith(shown.at(row) + QLatin1Char('|')));
     }
 }
 
@@ -606,15 +611,16 @@ void TestMainWindow::selectionFallsBack()
     }
     emit pota->spotsReady(next);
     QCOMPARE(selectedRow(), expectedRow);
-    QCOMPARE(window->detailCallsign->text(), expectedCallsign);
-    QVERIFY(window->selectedKey.startsWith(expectedCallsign + QLatin1Char('|')));
+    QCOMPARE(inside(window).detailCallsign()->text(), expectedCallsign);
+    QVERIFY(inside(window).selectedKey().startsWith(expectedCallsign + QLatin1Char('|')));
 }
 
 void TestMainWindow::restoredSelectionNeverTunes()
 {
     connectDummyRig();
     int tunes = 0;
-    connect(window->hamlib, &HamlibController::frequencyChanged, this, [&tunes] { ++tunes; });
+    connect(inside(window).hamlib(), &HamlibController::frequencyChanged, this,
+            [&tunes] { ++tunes; });
 
     auto *pota = window->findChild<PotaSpotFetcher *>();
     emit pota->spotsReady(threePotaSpots());
@@ -634,12 +640,12 @@ void TestMainWindow::restoredSelectionNeverTunes()
     QList<StationSpot> next = threePotaSpots();
     next[1] = makeSpot(SpotSource::POTA, QStringLiteral("K4DDD"), QStringLiteral("US-0004"), 3550.0, 20);
     emit pota->spotsReady(next);
-    QCOMPARE(window->detailCallsign->text(), QStringLiteral("K4DDD"));
+    QCOMPARE(inside(window).detailCallsign()->text(), QStringLiteral("K4DDD"));
     settleRadioThread();
     QCOMPARE(tunes, 1);
     double khz = 0;
-    QVERIFY(QMetaObject::invokeMethod(window->hamlib, "getFrequency", Qt::BlockingQueuedConnection,
-                                      Q_RETURN_ARG(double, khz)));
+    QVERIFY(QMetaObject::invokeMethod(inside(window).hamlib(), "getFrequency",
+                                      Qt::BlockingQueuedConnection, Q_RETURN_ARG(double, khz)));
     QCOMPARE(khz, 14250.0);
 
     // Nothing shown after an emptied view; the remembered key stays and the next batch
@@ -648,12 +654,12 @@ void TestMainWindow::restoredSelectionNeverTunes()
                                         QStringLiteral("US-0009"), 7100.0, 10)};
     gone[0].comments = QStringLiteral("QRT now");
     emit pota->spotsReady(gone);
-    QCOMPARE(window->spotProxy->rowCount(), 0);
+    QCOMPARE(inside(window).spotProxy()->rowCount(), 0);
     QCOMPARE(selectedRow(), -1);
-    QVERIFY(!window->selectedKey.isEmpty());
+    QVERIFY(!inside(window).selectedKey().isEmpty());
     emit pota->spotsReady(threePotaSpots());
     QCOMPARE(selectedRow(), 0);
-    QCOMPARE(window->detailCallsign->text(), QStringLiteral("K1AAA"));
+    QCOMPARE(inside(window).detailCallsign()->text(), QStringLiteral("K1AAA"));
     settleRadioThread();
     QCOMPARE(tunes, 1);
 }
@@ -683,19 +689,19 @@ void TestMainWindow::operatorSelectionTunes()
 
     // Without a reachable radio a selection only fills the panel.
     selectRow(2);
-    QCOMPARE(window->detailCallsign->text(), QStringLiteral("K3CCC"));
+    QCOMPARE(inside(window).detailCallsign()->text(), QStringLiteral("K3CCC"));
     QVERIFY(message().isEmpty());
 
     connectDummyRig();
-    window->autoAtu = autoAtu;
-    window->atuButton->setEnabled(atuEnabled);
+    inside(window).autoAtu() = autoAtu;
+    inside(window).atuButton()->setEnabled(atuEnabled);
     selectRow(0);
     selectRow(2);
     QCOMPARE(message(), expected);
     settleRadioThread();
     double khz = 0;
-    QVERIFY(QMetaObject::invokeMethod(window->hamlib, "getFrequency", Qt::BlockingQueuedConnection,
-                                      Q_RETURN_ARG(double, khz)));
+    QVERIFY(QMetaObject::invokeMethod(inside(window).hamlib(), "getFrequency",
+                                      Qt::BlockingQueuedConnection, Q_RETURN_ARG(double, khz)));
     QCOMPARE(khz, 7150.0);
 }
 
@@ -732,21 +738,22 @@ void TestMainWindow::detailPanel()
     QFETCH(StationSpot, spot);
     QFETCH(QStringList, texts);
 
-    window->updateDetailPanel(&spot);
-    const QList<QLabel *> labels = {window->detailCallsign, window->detailReference,
-                                    window->detailReferenceName, window->detailFrequency,
-                                    window->detailMode, window->detailTime,
-                                    window->detailSpotter, window->detailComments};
+    inside(window).updateDetailPanel(&spot);
+    const QList<QLabel *> labels = {
+        inside(window).detailCallsign(),      inside(window).detailReference(),
+        inside(window).detailReferenceName(), inside(window).detailFrequency(),
+        inside(window).detailMode(),          inside(window).detailTime(),
+        inside(window).detailSpotter(),       inside(window).detailComments()};
     for (int i = 0; i < labels.size(); ++i)
         QCOMPARE(labels.at(i)->text(), texts.at(i));
-    QVERIFY(window->detailMultiop->text().isEmpty());
-    QVERIFY(window->heardButton->isEnabled());
+    QVERIFY(inside(window).detailMultiop()->text().isEmpty());
+    QVERIFY(inside(window).heardButton()->isEnabled());
 
-    window->updateDetailPanel(nullptr);
-    QCOMPARE(window->detailCallsign->text(), QStringLiteral("No station selected"));
+    inside(window).updateDetailPanel(nullptr);
+    QCOMPARE(inside(window).detailCallsign()->text(), QStringLiteral("No station selected"));
     for (QLabel *label : labels.mid(1))
         QVERIFY(label->text().isEmpty());
-    QVERIFY(!window->addToLogButton->isEnabled());
+    QVERIFY(!inside(window).addToLogButton()->isEnabled());
 }
 
 void TestMainWindow::coActivatorsAndPlainText()
@@ -766,29 +773,30 @@ void TestMainWindow::coActivatorsAndPlainText()
     QCOMPARE(proxyText(0, StationModel::ColCallsign), QStringLiteral("<b>W1AW</b>"));
 
     selectRow(0);
-    QCOMPARE(window->detailMultiop->text(), QStringLiteral("Multi-op: W2XYZ, W4DEF"));
+    QCOMPARE(inside(window).detailMultiop()->text(), QStringLiteral("Multi-op: W2XYZ, W4DEF"));
     // Texts from outside are never read as markup.
-    for (QLabel *label : window->detailPanel->findChildren<QLabel *>()) {
-        if (label->objectName().startsWith(QLatin1String("detail")) || label == window->radioModeLabel)
+    for (QLabel *label : inside(window).detailPanel()->findChildren<QLabel *>()) {
+        if (label->objectName().startsWith(QLatin1String("detail")) || label == inside(window).radioModeLabel())
             QCOMPARE(label->textFormat(), Qt::PlainText);
     }
-    QCOMPARE(window->detailCallsign->text(), QStringLiteral("<b>W1AW</b>"));
-    QCOMPARE(window->detailComments->text(), QStringLiteral("<i>cq</i> &amp;"));
+    QCOMPARE(inside(window).detailCallsign()->text(), QStringLiteral("<b>W1AW</b>"));
+    QCOMPARE(inside(window).detailComments()->text(), QStringLiteral("<i>cq</i> &amp;"));
 
     // Spots of one activation share a group, which the selection highlights.
-    const QModelIndex source = window->spotProxy->mapToSource(window->spotProxy->index(0, 0));
-    QVERIFY(window->stationModel->spotAt(source.row()).groupId > 0);
-    QVERIFY(window->spotProxy->index(1, 0).data(Qt::BackgroundRole).isValid());
+    const QModelIndex source =
+        inside(window).spotProxy()->mapToSource(inside(window).spotProxy()->index(0, 0));
+    QVERIFY(inside(window).stationModel()->spotAt(source.row()).groupId > 0);
+    QVERIFY(inside(window).spotProxy()->index(1, 0).data(Qt::BackgroundRole).isValid());
 
     selectRow(2);
-    QCOMPARE(window->detailCallsign->text(), QStringLiteral("W2XYZ"));
-    QCOMPARE(window->detailMultiop->text(), QStringLiteral("Multi-op: <b>W1AW</b>"));
+    QCOMPARE(inside(window).detailCallsign()->text(), QStringLiteral("W2XYZ"));
+    QCOMPARE(inside(window).detailMultiop()->text(), QStringLiteral("Multi-op: <b>W1AW</b>"));
 
-    window->spotTable->selectionModel()->clearSelection();
-    QVERIFY(window->selectedKey.isEmpty());
-    QCOMPARE(window->detailCallsign->text(), QStringLiteral("No station selected"));
-    QVERIFY(window->detailMultiop->text().isEmpty());
-    QVERIFY(!window->spotProxy->index(1, 0).data(Qt::BackgroundRole).isValid());
+    inside(window).spotTable()->selectionModel()->clearSelection();
+    QVERIFY(inside(window).selectedKey().isEmpty());
+    QCOMPARE(inside(window).detailCallsign()->text(), QStringLiteral("No station selected"));
+    QVERIFY(inside(window).detailMultiop()->text().isEmpty());
+    QVERIFY(!inside(window).spotProxy()->index(1, 0).data(Qt::BackgroundRole).isValid());
 }
 
 void TestMainWindow::findSpotByKey()
@@ -796,28 +804,29 @@ void TestMainWindow::findSpotByKey()
     auto *pota = window->findChild<PotaSpotFetcher *>();
     emit pota->spotsReady(threePotaSpots());
 
-    QCOMPARE(window->findSpotByKey(QStringLiteral("K2BBB|US-0002|14250")).callsign,
+    QCOMPARE(inside(window).findSpotByKey(QStringLiteral("K2BBB|US-0002|14250")).callsign,
              QStringLiteral("K2BBB"));
-    QCOMPARE(window->findSpotByKey(QStringLiteral("K1AAA|US-0001|14062")).freqKhz, 14062.4);
+    QCOMPARE(inside(window).findSpotByKey(QStringLiteral("K1AAA|US-0001|14062")).freqKhz, 14062.4);
     // Exact comparison: case and the whole-kHz part must match.
     for (const char *key : {"k2bbb|US-0002|14250", "K2BBB|US-0002|14251", "", "K2BBB|US-0002"}) {
-        const StationSpot none = window->findSpotByKey(QString::fromLatin1(key));
+        const StationSpot none = inside(window).findSpotByKey(QString::fromLatin1(key));
         QCOMPARE(none.freqKhz, 0.0);
         QCOMPARE(none.source, int(SpotSource::Unknown));
     }
     // Rows hidden by the filter are found too: the look-up walks the model, not the view.
     window->onSpotsReady({makeSpot(SpotSource::DX, QStringLiteral("JA1DX"), {}, 21020.0, 5, "CW")});
-    QCOMPARE(window->findSpotByKey(QStringLiteral("JA1DX||21020")).callsign, QStringLiteral("JA1DX"));
+    QCOMPARE(inside(window).findSpotByKey(QStringLiteral("JA1DX||21020")).callsign, QStringLiteral("JA1DX"));
 }
 
 void TestMainWindow::clusterBurstMergedAtTheTurn()
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    window->contactStatus.insert(QStringLiteral("JA2BB||14025"), {SpotStatus::Heard, now});
+    inside(window).contactStatus().insert(QStringLiteral("JA2BB||14025"), {SpotStatus::Heard, now});
     window->onSpotsReady({makeSpot(SpotSource::DX, QStringLiteral("JA1AA"), {}, 14025.0, 300, "CW")});
-    window->stationModel->setStatusByKey(QStringLiteral("JA1AA||14025"), SpotStatus::NotHeard);
-    window->statusRefresh->setText(QStringLiteral("before"));
-    const QString refreshBefore = window->statusRefresh->text();
+    inside(window).stationModel()->setStatusByKey(QStringLiteral("JA1AA||14025"),
+                                                  SpotStatus::NotHeard);
+    inside(window).statusRefresh()->setText(QStringLiteral("before"));
+    const QString refreshBefore = inside(window).statusRefresh()->text();
 
     const QList<StationSpot> burst = {
         makeSpot(SpotSource::DX, QStringLiteral("JA1AA"), {}, 14030.5, 200, "CW"),
@@ -828,46 +837,48 @@ void TestMainWindow::clusterBurstMergedAtTheTurn()
     };
     // The same stream one spot at a time, with the marks re-applied after each.
     StationModel reference;
-    reference.mergeSpots({window->stationModel->spotAt(0)});
+    reference.mergeSpots({inside(window).stationModel()->spotAt(0)});
     for (const StationSpot &spot : burst) {
         reference.mergeSpots({spot});
-        ContactStatusStore::apply(reference, window->contactStatus, now);
+        ContactStatusStore::apply(reference, inside(window).contactStatus(), now);
     }
 
     DxClusterFetcher cluster;
     connect(&cluster, &DxClusterFetcher::spotsReady, window.get(), &MainWindow::onSpotsReady);
-    QSignalSpy resets(window->stationModel, &QAbstractItemModel::modelReset);
-    window->pendingFetches = 7;
+    QSignalSpy resets(inside(window).stationModel(), &QAbstractItemModel::modelReset);
+    inside(window).pendingFetches() = 7;
     for (const StationSpot &spot : burst)
         emit cluster.spotsReady({spot});
     // Held until the event loop turns.
-    QCOMPARE(window->stationModel->rowCount(), 1);
+    QCOMPARE(inside(window).stationModel()->rowCount(), 1);
     QCOMPARE(resets.count(), 0);
     QTRY_COMPARE(resets.count(), 1);
 
-    QCOMPARE(window->stationModel->rowCount(), reference.rowCount());
+    QCOMPARE(inside(window).stationModel()->rowCount(), reference.rowCount());
     for (int row = 0; row < reference.rowCount(); ++row) {
-        const StationSpot got = window->stationModel->spotAt(row);
+        const StationSpot got = inside(window).stationModel()->spotAt(row);
         const StationSpot want = reference.spotAt(row);
         QCOMPARE(got.key(), want.key());
         QCOMPARE(got.status, want.status);
         QCOMPARE(got.groupId, want.groupId);
     }
-    QCOMPARE(window->findSpotByKey(QStringLiteral("JA2BB||14025")).status, int(SpotStatus::Heard));
+    QCOMPARE(inside(window).findSpotByKey(QStringLiteral("JA2BB||14025")).status,
+             int(SpotStatus::Heard));
     // Five answers of seven outstanding: the refresh label waits.
-    QCOMPARE(window->pendingFetches, 2);
-    QCOMPARE(window->statusRefresh->text(), refreshBefore);
-    QCOMPARE(window->statusSpots->text().section(QLatin1Char(' '), -2, -2), QStringLiteral("DX:3"));
+    QCOMPARE(inside(window).pendingFetches(), 2);
+    QCOMPARE(inside(window).statusRefresh()->text(), refreshBefore);
+    QCOMPARE(inside(window).statusSpots()->text().section(QLatin1Char(' '), -2, -2),
+             QStringLiteral("DX:3"));
 
     // A programme batch of the same turn comes after the held spots; three more answers
     // leave none outstanding.
     emit cluster.spotsReady({makeSpot(SpotSource::DX, QStringLiteral("K9DD"), {}, 3550.0, 10, "CW")});
     emit cluster.spotsReady({makeSpot(SpotSource::DX, QStringLiteral("K8EE"), {}, 3560.0, 10, "CW")});
     emit window->findChild<PotaSpotFetcher *>()->spotsReady(threePotaSpots());
-    QCOMPARE(window->stationModel->rowCount(), 8);
+    QCOMPARE(inside(window).stationModel()->rowCount(), 8);
     QCOMPARE(resets.count(), 3);
-    QCOMPARE(window->pendingFetches, 0);
-    QVERIFY(window->statusRefresh->text().startsWith(QLatin1String("Last refresh: ")));
+    QCOMPARE(inside(window).pendingFetches(), 0);
+    QVERIFY(inside(window).statusRefresh()->text().startsWith(QLatin1String("Last refresh: ")));
     QCoreApplication::processEvents();
     QCOMPARE(resets.count(), 3);
 }
@@ -875,43 +886,46 @@ void TestMainWindow::clusterBurstMergedAtTheTurn()
 void TestMainWindow::contactMarksReappliedAfterMerge()
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    window->contactStatus.insert(QStringLiteral("K1AAA|US-0001|14062"),
-                                 {SpotStatus::Heard, now.addSecs(-10000)});
-    window->contactStatus.insert(QStringLiteral("K2BBB|US-0002|14250"),
-                                 {SpotStatus::Contacted, now.addSecs(-10900)});
-    window->contactStatus.insert(QStringLiteral("K3CCC|US-0003|7150"),
-                                 {SpotStatus::NotHeard, now.addSecs(-60)});
+    inside(window).contactStatus().insert(QStringLiteral("K1AAA|US-0001|14062"),
+                                          {SpotStatus::Heard, now.addSecs(-10000)});
+    inside(window).contactStatus().insert(QStringLiteral("K2BBB|US-0002|14250"),
+                                          {SpotStatus::Contacted, now.addSecs(-10900)});
+    inside(window).contactStatus().insert(QStringLiteral("K3CCC|US-0003|7150"),
+                                          {SpotStatus::NotHeard, now.addSecs(-60)});
 
     auto *pota = window->findChild<PotaSpotFetcher *>();
     emit pota->spotsReady(threePotaSpots());
 
-    const auto statusOf = [this](const QString &key) { return window->findSpotByKey(key).status; };
+    const auto statusOf = [this](const QString &key) {
+        return inside(window).findSpotByKey(key).status;
+    };
     QCOMPARE(statusOf(QStringLiteral("K1AAA|US-0001|14062")), int(SpotStatus::Heard));
     // Older than three hours: not re-applied.
     QCOMPARE(statusOf(QStringLiteral("K2BBB|US-0002|14250")), int(SpotStatus::Unknown));
     QCOMPARE(statusOf(QStringLiteral("K3CCC|US-0003|7150")), int(SpotStatus::NotHeard));
     // The Active filter hides the not-heard station before the counts are written.
-    QCOMPARE(window->statusSpots->text(),
+    QCOMPARE(inside(window).statusSpots()->text(),
              QStringLiteral("Showing 2 of 3  S:0 P:3 W:0 WB:0 B:0 DX:0 G:0"));
-    QCOMPARE(window->contactStatus.size(), 3);
+    QCOMPARE(inside(window).contactStatus().size(), 3);
 }
 
 void TestMainWindow::teardownClosesRadioAfterThreadStopped()
 {
     connectDummyRig();
-    QThread *thread = window->radioThread;
+    QThread *thread = inside(window).radioThread();
     bool closed = false;
     bool onMainThread = false;
     bool threadFinished = false;
-    connect(window->hamlib, &HamlibController::connectionChanged, window->hamlib,
-            [&](bool connected) {
-                if (connected)
-                    return;
-                closed = true;
-                onMainThread = QThread::currentThread() == qApp->thread();
-                threadFinished = thread->isFinished();
-            },
-            Qt::DirectConnection);
+    connect(
+        inside(window).hamlib(), &HamlibController::connectionChanged, inside(window).hamlib(),
+        [&](bool connected) {
+            if (connected)
+                return;
+            closed = true;
+            onMainThread = QThread::currentThread() == qApp->thread();
+            threadFinished = thread->isFinished();
+        },
+        Qt::DirectConnection);
 
     window.reset();
     QVERIFY(closed);
@@ -921,8 +935,8 @@ void TestMainWindow::teardownClosesRadioAfterThreadStopped()
 
 void TestMainWindow::teardownLeavesStuckRadioThreadAlive()
 {
-    QThread *thread = window->radioThread;
-    HamlibController *controller = window->hamlib;
+    QThread *thread = inside(window).radioThread();
+    HamlibController *controller = inside(window).hamlib();
     QSemaphore entered;
     QSemaphore release;
     QMetaObject::invokeMethod(
@@ -957,17 +971,17 @@ void TestMainWindow::radioSlotNamesResolve()
     for (const char *signature : {"tune(double,QString)", "startTune()", "disconnectRig()",
                                   "requestPoll()"})
         QVERIFY2(meta.indexOfSlot(signature) >= 0, signature);
-    QVERIFY(window->queueRadioCall("startTune"));
-    QVERIFY(window->queueRadioCall("tune", 14000.0, QStringLiteral("CW")));
+    QVERIFY(inside(window).queueRadioCall("startTune"));
+    QVERIFY(inside(window).queueRadioCall("tune", 14000.0, QStringLiteral("CW")));
     // The helper names each argument by its registered type; a wrong signature is refused.
-    QVERIFY(!window->queueRadioCall("tune", 14000.0));
+    QVERIFY(!inside(window).queueRadioCall("tune", 14000.0));
     QCOMPARE(QByteArray(QMetaType::fromType<RigConfig>().name()), QByteArray("RigConfig"));
     settleRadioThread();
 
     // While the window is torn down nothing more is queued.
-    window->tearingDown = true;
-    QVERIFY(!window->queueRadioCall("startTune"));
-    window->tearingDown = false;
+    inside(window).tearingDown() = true;
+    QVERIFY(!inside(window).queueRadioCall("startTune"));
+    inside(window).tearingDown() = false;
 }
 
 void TestMainWindow::styleSheetParsesAndApplies()
@@ -979,10 +993,10 @@ void TestMainWindow::styleSheetParsesAndApplies()
         const QImage image = widget->grab().toImage();
         return image.pixelColor(image.width() - 4, image.height() / 2).name();
     };
-    QCOMPARE(background(window->sotaButton), QStringLiteral("#1a3a1a"));
-    QCOMPARE(background(window->dxButton), QStringLiteral("#16213e"));
-    QCOMPARE(background(window->ssbButton), QStringLiteral("#1e2a10"));
-    QCOMPARE(background(window->filterNarrowButton), QStringLiteral("#0e1a0e"));
+    QCOMPARE(background(inside(window).sotaButton()), QStringLiteral("#1a3a1a"));
+    QCOMPARE(background(inside(window).dxButton()), QStringLiteral("#16213e"));
+    QCOMPARE(background(inside(window).ssbButton()), QStringLiteral("#1e2a10"));
+    QCOMPARE(background(inside(window).filterNarrowButton()), QStringLiteral("#0e1a0e"));
 
     // Text and border colours: checked source buttons green, unchecked ones grey, checked mode
     // buttons gold, a disabled radio-strip button in its dark disabled colours. Small glyphs
@@ -1001,14 +1015,14 @@ void TestMainWindow::styleSheetParsesAndApplies()
         }
         return count;
     };
-    QVERIFY(pixels(window->sotaButton, "#7fbf7f") > 10);
-    QVERIFY(pixels(window->sotaButton, "#4a8b4a") > 10);
-    QVERIFY(pixels(window->dxButton, "#555555") > 10);
-    QVERIFY(pixels(window->dxButton, "#333344") > 10);
-    QCOMPARE(pixels(window->dxButton, "#7fbf7f"), 0);
-    QVERIFY(pixels(window->ssbButton, "#c9a84c") > 10);
-    QVERIFY(pixels(window->filterNarrowButton, "#243424") > 3);
-    QVERIFY(pixels(window->filterNarrowButton, "#162016") > 10);
+    QVERIFY(pixels(inside(window).sotaButton(), "#7fbf7f") > 10);
+    QVERIFY(pixels(inside(window).sotaButton(), "#4a8b4a") > 10);
+    QVERIFY(pixels(inside(window).dxButton(), "#555555") > 10);
+    QVERIFY(pixels(inside(window).dxButton(), "#333344") > 10);
+    QCOMPARE(pixels(inside(window).dxButton(), "#7fbf7f"), 0);
+    QVERIFY(pixels(inside(window).ssbButton(), "#c9a84c") > 10);
+    QVERIFY(pixels(inside(window).filterNarrowButton(), "#243424") > 3);
+    QVERIFY(pixels(inside(window).filterNarrowButton(), "#162016") > 10);
 
     // A dialog opened by the window needs no sheet of its own.
     QDialog dialog(window.get());

@@ -19,6 +19,7 @@
 #include "support/CanonicalJson.h"
 #include "support/FakeCompanion.h"
 #include "support/LoopbackPorts.h"
+#include "support/MainWindowTestAccess.h"
 #include "support/OfflineNetwork.h"
 #include "support/TestData.h"
 
@@ -175,7 +176,7 @@ void TestMainWindowApi::cleanup()
 
 bool TestMainWindowApi::connectDummyRig()
 {
-    window->rigConfig = dummyRig();
+    inside(window).rigConfig() = dummyRig();
     window->connectRadio();
     return QTest::qWaitFor([this] { return window->isRadioConnected(); }, 10000);
 }
@@ -213,15 +214,15 @@ void TestMainWindowApi::portTakenIsSaid()
     MainWindow second;
     QCOMPARE(second.statusBar()->currentMessage(),
              QStringLiteral("WebSocket API: failed to listen on port %1").arg(apiPort));
-    QCOMPARE(second.wsServer->port(), quint16(0));
+    QCOMPARE(inside(second).wsServer()->port(), quint16(0));
     // The first window's server is untouched.
     QCOMPARE(client->command(QStringLiteral("version.get")).value(QLatin1String("ok")), QJsonValue(true));
 }
 
 void TestMainWindowApi::disabledApiDoesNotListen()
 {
-    QVERIFY(window->wsServer);
-    QVERIFY(!window->wsServer->isListening());
+    QVERIFY(inside(window).wsServer());
+    QVERIFY(!inside(window).wsServer()->isListening());
     ApiTestClient refused;
     QVERIFY(!refused.open(apiPort));
 }
@@ -289,8 +290,8 @@ void TestMainWindowApi::spotsGetFollowsTheFilter()
     QCOMPARE(window->totalSpotCount(), 2);
     // Hide POTA through the proxy, as its source button does. The hidden row comes first in
     // the model, so a list of model rows instead of the rows shown would carry it.
-    QCOMPARE(window->stationModel->spotAt(0).callsign, QStringLiteral("K1AAA"));
-    window->spotProxy->setSourceFilter(true, false, true, true, true, true, true);
+    QCOMPARE(inside(window).stationModel()->spotAt(0).callsign, QStringLiteral("K1AAA"));
+    inside(window).spotProxy()->setSourceFilter(true, false, true, true, true, true, true);
     QCOMPARE(window->visibleSpotCount(), 1);
 
     const QJsonObject visible = dataOf(client->command(QStringLiteral("spots.get")));
@@ -422,10 +423,11 @@ void TestMainWindowApi::bridgeTakesTheRoutedCommands()
     emitSpots({spot(SpotSource::POTA, QStringLiteral("K1AAA"), QStringLiteral("US-0001"), 7032.5)});
     companion = std::make_unique<FakeCompanion>();
     QVERIFY(companion->listen());
-    window->ksEnabled = true;
-    window->ksPort = companion->port();
-    window->ksClient->setEndpoint(window->ksHost, quint16(window->ksPort));
-    window->ksClient->setEnabled(true);
+    inside(window).ksEnabled() = true;
+    inside(window).ksPort() = companion->port();
+    inside(window).ksClient()->setEndpoint(inside(window).ksHost(),
+                                           quint16(inside(window).ksPort()));
+    inside(window).ksClient()->setEnabled(true);
     QVERIFY(client->waitForEvent(QStringLiteral("ks.connected")));
     const QString linked = QStringLiteral("{\"host\":\"127.0.0.1\",\"port\":%1}").arg(companion->port());
     QCOMPARE(canonical(dataOf(client->lastEvent(QStringLiteral("ks.connected")))), linked);
@@ -483,30 +485,31 @@ void TestMainWindowApi::pollFinishingAfterTheBridgeLinksIsDropped()
     QVERIFY(client->waitForEvent(QStringLiteral("radio.frequency")));
     companion = std::make_unique<FakeCompanion>();
     QVERIFY(companion->listen());
-    window->ksEnabled = true;
-    window->ksPort = companion->port();
-    window->ksClient->setEndpoint(window->ksHost, quint16(window->ksPort));
-    window->ksClient->setEnabled(true);
+    inside(window).ksEnabled() = true;
+    inside(window).ksPort() = companion->port();
+    inside(window).ksClient()->setEndpoint(inside(window).ksHost(),
+                                           quint16(inside(window).ksPort()));
+    inside(window).ksClient()->setEnabled(true);
     QVERIFY(client->waitForEvent(QStringLiteral("ks.connected")));
     companion->sendRadioFrequency(21074, QStringLiteral("USB"));
     QVERIFY(client->waitUntil([this] {
         return dataOf(client->lastEvent(QStringLiteral("radio.frequency"))).value(QLatin1String("freq_khz")).toDouble()
             == 21074;
     }));
-    QCOMPARE(window->radioFreqLabel->text(), QStringLiteral("21.074 MHz"));
+    QCOMPARE(inside(window).radioFreqLabel()->text(), QStringLiteral("21.074 MHz"));
 
     // A poll of the dummy rig (145 MHz FM) that reports while the bridge is linked, as one
     // under way at the moment of the link does.
     int delivered = 0;
     const QMetaObject::Connection counting = connect(
-        window->hamlib, &HamlibController::pollResult, this, [&delivered] { ++delivered; },
+        inside(window).hamlib(), &HamlibController::pollResult, this, [&delivered] { ++delivered; },
         Qt::QueuedConnection);
     client->clearMessages();
-    QVERIFY(window->queueRadioCall("requestPoll"));
+    QVERIFY(inside(window).queueRadioCall("requestPoll"));
     QTRY_COMPARE(delivered, 1);
     disconnect(counting);
-    QCOMPARE(window->radioFreqLabel->text(), QStringLiteral("21.074 MHz"));
-    QCOMPARE(window->radioModeLabel->text(), QStringLiteral("USB"));
+    QCOMPARE(inside(window).radioFreqLabel()->text(), QStringLiteral("21.074 MHz"));
+    QCOMPARE(inside(window).radioModeLabel()->text(), QStringLiteral("USB"));
     const QJsonObject radio = dataOf(client->command(QStringLiteral("radio.get")));
     QCOMPARE(radio.value(QLatin1String("freq_khz")).toDouble(), 21074.0);
     QCOMPARE(radio.value(QLatin1String("mode")).toString(), QStringLiteral("USB"));
@@ -546,16 +549,16 @@ void TestMainWindowApi::configCommands()
         const QJsonObject changed = dataOf(client->lastEvent(QStringLiteral("config.changed")));
         QCOMPARE(changed.value(QLatin1String("maxAgeMins")).toInt(), c.maxAge);
         QCOMPARE(changed.value(QLatin1String("refreshIntervalSecs")).toInt(), c.interval);
-        QCOMPARE(window->maxAgeMins, c.maxAge);
-        QCOMPARE(window->refreshIntervalSecs, c.interval);
+        QCOMPARE(inside(window).maxAgeMins(), c.maxAge);
+        QCOMPARE(inside(window).refreshIntervalSecs(), c.interval);
         // The ticked feeds poll at the new interval.
-        QTimer *potaPoll = pollTimerOf(window->potaFetcher);
+        QTimer *potaPoll = pollTimerOf(inside(window).potaFetcher());
         QVERIFY(potaPoll->isActive());
         QCOMPARE(qint64(potaPoll->interval()), qint64(c.interval) * 1000);
-        QCOMPARE(window->wsPort, int(apiPort));
-        QCOMPARE(window->myCallsign, QStringLiteral("N0CALL"));
-        QCOMPARE(window->wsHost, QStringLiteral("127.0.0.1"));
-        QVERIFY(window->wsEnabled);
+        QCOMPARE(inside(window).wsPort(), int(apiPort));
+        QCOMPARE(inside(window).myCallsign(), QStringLiteral("N0CALL"));
+        QCOMPARE(inside(window).wsHost(), QStringLiteral("127.0.0.1"));
+        QVERIFY(inside(window).wsEnabled());
         // Saved before the reply.
         QCOMPARE(readFile(window->settingsFilePath()).value(QLatin1String("maxAgeMins")).toInt(), c.maxAge);
     }
@@ -569,7 +572,7 @@ void TestMainWindowApi::configCommands()
     QCOMPARE(dataOf(client->command(QStringLiteral("filter.get"))).value(QLatin1String("max_age_mins")).toInt(), 1);
     QVERIFY(client->events(QStringLiteral("filter.changed")).isEmpty());
     // The API still listens where it did.
-    QCOMPARE(window->wsServer->port(), apiPort);
+    QCOMPARE(inside(window).wsServer()->port(), apiPort);
 }
 
 void TestMainWindowApi::filterCommands()
@@ -577,7 +580,7 @@ void TestMainWindowApi::filterCommands()
     const QJsonObject initial = dataOf(client->command(QStringLiteral("filter.get")));
     QCOMPARE(initial.size(), 14);
     QCOMPARE(initial.value(QLatin1String("status_mode")).toInt(),
-             window->statusCombo->currentData().toInt());
+             inside(window).statusCombo()->currentData().toInt());
 
     QJsonObject change{{QStringLiteral("dx"), true},
                        {QStringLiteral("sota"), false},
@@ -588,15 +591,15 @@ void TestMainWindowApi::filterCommands()
                        {QStringLiteral("band_20m"), false}};
     QCOMPARE(client->command(QStringLiteral("filter.set"), change).value(QLatin1String("ok")), QJsonValue(true));
     QVERIFY(client->waitForEvent(QStringLiteral("filter.changed")));
-    QVERIFY(window->dxButton->isChecked());
-    QVERIFY(!window->sotaButton->isChecked());
+    QVERIFY(inside(window).dxButton()->isChecked());
+    QVERIFY(!inside(window).sotaButton()->isChecked());
     // The feeds follow the buttons, as after a click.
-    QVERIFY(!pollTimerOf(window->sotaFetcher)->isActive());
-    QVERIFY(pollTimerOf(window->potaFetcher)->isActive());
-    QVERIFY(!window->cwButton->isChecked());
-    QCOMPARE(window->statusCombo->currentText(), QStringLiteral("Contacted"));
-    QCOMPARE(window->maxAgeMins, 720);
-    QCOMPARE(window->searchEdit->text(), QStringLiteral("K1"));
+    QVERIFY(!pollTimerOf(inside(window).sotaFetcher())->isActive());
+    QVERIFY(pollTimerOf(inside(window).potaFetcher())->isActive());
+    QVERIFY(!inside(window).cwButton()->isChecked());
+    QCOMPARE(inside(window).statusCombo()->currentText(), QStringLiteral("Contacted"));
+    QCOMPARE(inside(window).maxAgeMins(), 720);
+    QCOMPARE(inside(window).searchEdit()->text(), QStringLiteral("K1"));
 
     const QJsonObject changed = dataOf(client->lastEvent(QStringLiteral("filter.changed")));
     QVERIFY(!changed.contains(QLatin1String("search")));
@@ -612,8 +615,8 @@ void TestMainWindowApi::filterCommands()
     client->command(QStringLiteral("filter.set"),
                     {{QStringLiteral("status_mode"), 0}, {QStringLiteral("search"), 5}});
     QVERIFY(client->waitForEvent(QStringLiteral("filter.changed"), 2));
-    QCOMPARE(window->statusCombo->currentText(), QStringLiteral("Contacted"));
-    QCOMPARE(window->searchEdit->text(), QString());
+    QCOMPARE(inside(window).statusCombo()->currentText(), QStringLiteral("Contacted"));
+    QCOMPARE(inside(window).searchEdit()->text(), QString());
     // An empty change is announced all the same.
     client->command(QStringLiteral("filter.set"));
     QVERIFY(client->waitForEvent(QStringLiteral("filter.changed"), 3));
@@ -622,9 +625,9 @@ void TestMainWindowApi::filterCommands()
 
 void TestMainWindowApi::windowControlsRaiseNoEvent()
 {
-    window->dxButton->click();
-    window->statusCombo->setCurrentIndex(1);
-    window->searchEdit->setText(QStringLiteral("W1"));
+    inside(window).dxButton()->click();
+    inside(window).statusCombo()->setCurrentIndex(1);
+    inside(window).searchEdit()->setText(QStringLiteral("W1"));
     // Everything sent before the reply has arrived with it.
     client->command(QStringLiteral("version.get"));
     QVERIFY(client->events(QStringLiteral("filter.changed")).isEmpty());
@@ -659,7 +662,7 @@ void TestMainWindowApi::marksAndTheContactLog()
              QStringLiteral("status must be 0-3"));
 
     // Each log writes one record and marks nothing.
-    const QString logPath = ContactLog::filePath(SpotSource::POTA, window->stationModel->currentUtc().date());
+    const QString logPath = ContactLog::filePath(SpotSource::POTA, inside(window).stationModel()->currentUtc().date());
     for (int i = 0; i < 2; ++i) {
         QCOMPARE(client->command(QStringLiteral("spot.log"), {{QStringLiteral("key"), key}}).value(QLatin1String("ok")),
                  QJsonValue(true));
@@ -689,14 +692,15 @@ void TestMainWindowApi::windowMarksAreAnnounced()
     emitSpots({spot(SpotSource::POTA, QStringLiteral("K1AAA"), QStringLiteral("US-0001"), 7032.5),
                spot(SpotSource::POTA, QStringLiteral("K1AAA"), QStringLiteral("US-0002"), 7032.6)});
     int row = -1;
-    for (int r = 0; r < window->spotProxy->rowCount(); ++r) {
-        const QModelIndex source = window->spotProxy->mapToSource(window->spotProxy->index(r, 0));
-        if (window->stationModel->spotAt(source.row()).key() == key)
+    for (int r = 0; r < inside(window).spotProxy()->rowCount(); ++r) {
+        const QModelIndex source =
+            inside(window).spotProxy()->mapToSource(inside(window).spotProxy()->index(r, 0));
+        if (inside(window).stationModel()->spotAt(source.row()).key() == key)
             row = r;
     }
     QVERIFY(row >= 0);
-    window->spotTable->selectionModel()->setCurrentIndex(
-        window->spotProxy->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    inside(window).spotTable()->selectionModel()->setCurrentIndex(
+        inside(window).spotProxy()->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     window->onMarkHeard();
     client->command(QStringLiteral("version.get"));
     const QList<QJsonObject> changes = client->events(QStringLiteral("spot.status.changed"));
@@ -709,8 +713,8 @@ void TestMainWindowApi::restartMovesTheServer()
 {
     // What OK in Preferences does when the API settings changed.
     const quint16 moved = freeLoopbackPort();
-    window->wsPort = moved;
-    window->restartApiServer();
+    inside(window).wsPort() = moved;
+    inside(window).restartApiServer();
     QVERIFY(client->waitForDisconnected());
     QCOMPARE(client->closeCode(), QWebSocketProtocol::CloseCodeNormal);
     QCOMPARE(window->statusBar()->currentMessage(),
@@ -720,19 +724,19 @@ void TestMainWindowApi::restartMovesTheServer()
     QVERIFY(!ApiTestClient().open(apiPort));
 
     window->statusBar()->clearMessage();
-    window->wsEnabled = false;
-    window->restartApiServer();
+    inside(window).wsEnabled() = false;
+    inside(window).restartApiServer();
     QVERIFY(again.waitForDisconnected());
-    QVERIFY(!window->wsServer->isListening());
+    QVERIFY(!inside(window).wsServer()->isListening());
     QCOMPARE(window->statusBar()->currentMessage(), QString());
 }
 
 void TestMainWindowApi::refreshFetchesTheTickedFeeds()
 {
-    window->wwffButton->click();
-    QVERIFY(!window->wwffButton->isChecked());
-    QSignalSpy pota(window->potaFetcher, &SpotFetcher::fetchStarted);
-    QSignalSpy wwff(window->wwffFetcher, &SpotFetcher::fetchStarted);
+    inside(window).wwffButton()->click();
+    QVERIFY(!inside(window).wwffButton()->isChecked());
+    QSignalSpy pota(inside(window).potaFetcher(), &SpotFetcher::fetchStarted);
+    QSignalSpy wwff(inside(window).wwffFetcher(), &SpotFetcher::fetchStarted);
     QCOMPARE(client->command(QStringLiteral("refresh")).value(QLatin1String("ok")), QJsonValue(true));
     // At once, inside the command.
     QCOMPARE(pota.size(), 1);

@@ -23,6 +23,7 @@
 #include "support/FakeCluster.h"
 #include "support/FakeCompanion.h"
 #include "support/LoopbackPorts.h"
+#include "support/MainWindowTestAccess.h"
 #include "support/ModalDialogs.h"
 #include "support/OfflineNetwork.h"
 #include "support/RigctldProcess.h"
@@ -186,11 +187,12 @@ bool TestMainWindowDialogs::linkBridge(FakeCompanion &companion)
 {
     if (!companion.listen())
         return false;
-    window->ksClient->setRetryIntervalMs(100);
-    window->ksEnabled = true;
-    window->ksPort = companion.port();
-    window->ksClient->setEndpoint(window->ksHost, quint16(window->ksPort));
-    window->ksClient->setEnabled(true);
+    inside(window).ksClient()->setRetryIntervalMs(100);
+    inside(window).ksEnabled() = true;
+    inside(window).ksPort() = companion.port();
+    inside(window).ksClient()->setEndpoint(inside(window).ksHost(),
+                                           quint16(inside(window).ksPort()));
+    inside(window).ksClient()->setEnabled(true);
     return QTest::qWaitFor([this] { return window->isKsConnected(); }, 10000);
 }
 
@@ -198,7 +200,7 @@ bool TestMainWindowDialogs::linkBridge(FakeCompanion &companion)
 
 void TestMainWindowDialogs::preferencesAppliesAndSaves()
 {
-    window->hasUserLocation = false;
+    inside(window).hasUserLocation() = false;
     emit window->findChild<PotaSpotFetcher *>()->spotsReady({});
     StationSpot watched;
     watched.source = SpotSource::POTA;
@@ -217,8 +219,8 @@ void TestMainWindowDialogs::preferencesAppliesAndSaves()
     older.freqKhz = 7050;
     older.spotTime = QDateTime::currentDateTimeUtc().addSecs(-60 * 60);
     emit window->findChild<PotaSpotFetcher *>()->spotsReady({watched, other, older});
-    QCOMPARE(window->spotProxy->rowCount(), 2);
-    const QColor plain = window->stationModel->index(0, StationModel::ColCallsign)
+    QCOMPARE(inside(window).spotProxy()->rowCount(), 2);
+    const QColor plain = inside(window).stationModel()->index(0, StationModel::ColCallsign)
                              .data(Qt::ForegroundRole).value<QBrush>().color();
 
     whenModalOpens<PreferencesDialog>(this, [](PreferencesDialog *dialog) {
@@ -234,25 +236,25 @@ void TestMainWindowDialogs::preferencesAppliesAndSaves()
     });
     window->onPreferences();
 
-    QCOMPARE(window->myCallsign, QStringLiteral("G4XYZ/P"));
-    QCOMPARE(window->callsignLabel->text(), QStringLiteral("DE: G4XYZ/P"));
-    QVERIFY(!window->dxFetchers.isEmpty());
-    for (DxClusterFetcher *fetcher : std::as_const(window->dxFetchers))
+    QCOMPARE(inside(window).myCallsign(), QStringLiteral("G4XYZ/P"));
+    QCOMPARE(inside(window).callsignLabel()->text(), QStringLiteral("DE: G4XYZ/P"));
+    QVERIFY(!inside(window).dxFetchers().isEmpty());
+    for (DxClusterFetcher *fetcher : std::as_const(inside(window).dxFetchers()))
         QCOMPARE(fetcher->loginCallsign(), QStringLiteral("G4XYZ/P"));
-    QCOMPARE(window->sotaRef, QStringLiteral("G/LD-001"));
-    QCOMPARE(window->maxAgeMins, 90);
+    QCOMPARE(inside(window).sotaRef(), QStringLiteral("G/LD-001"));
+    QCOMPARE(inside(window).maxAgeMins(), 90);
     // The hour-old spot shows under the new age limit.
-    QCOMPARE(window->spotProxy->rowCount(), 3);
-    QVERIFY(window->hasUserLocation);
-    QVERIFY(!window->spotTable->isColumnHidden(StationModel::ColDistance));
-    QVERIFY(!window->spotTable->isColumnHidden(StationModel::ColBearing));
-    QCOMPARE(window->watchCallsigns, QStringList({QStringLiteral("W1AW"), QStringLiteral("N0NE"),
-                                                  QStringLiteral("W1AW")}));
-    QCOMPARE(window->watchReferences, QStringList{QStringLiteral("US-0002")});
+    QCOMPARE(inside(window).spotProxy()->rowCount(), 3);
+    QVERIFY(inside(window).hasUserLocation());
+    QVERIFY(!inside(window).spotTable()->isColumnHidden(StationModel::ColDistance));
+    QVERIFY(!inside(window).spotTable()->isColumnHidden(StationModel::ColBearing));
+    QCOMPARE(inside(window).watchCallsigns(),
+             QStringList({QStringLiteral("W1AW"), QStringLiteral("N0NE"), QStringLiteral("W1AW")}));
+    QCOMPARE(inside(window).watchReferences(), QStringList{QStringLiteral("US-0002")});
     // The model marks the watched rows in their colours, and only those.
-    for (int row = 0; row < window->stationModel->rowCount(); ++row) {
-        const StationSpot spot = window->stationModel->spotAt(row);
-        const QColor colour = window->stationModel->index(row, StationModel::ColCallsign)
+    for (int row = 0; row < inside(window).stationModel()->rowCount(); ++row) {
+        const StationSpot spot = inside(window).stationModel()->spotAt(row);
+        const QColor colour = inside(window).stationModel()->index(row, StationModel::ColCallsign)
                                   .data(Qt::ForegroundRole).value<QBrush>().color();
         QCOMPARE(colour != plain, spot.callsign != QLatin1String("K8OLD"));
     }
@@ -270,13 +272,13 @@ void TestMainWindowDialogs::preferencesAppliesAndSaves()
 
 void TestMainWindowDialogs::preferencesClearedCallsignAndLocationOff()
 {
-    window->myCallsign = QStringLiteral("K1ABC");
-    window->hasUserLocation = true;
-    window->latitude = 40.25;
-    window->longitude = -75.5;
-    window->stationModel->setHomeLocation(40.25, -75.5);
-    window->spotTable->setColumnHidden(StationModel::ColDistance, false);
-    window->spotTable->setColumnHidden(StationModel::ColBearing, false);
+    inside(window).myCallsign() = QStringLiteral("K1ABC");
+    inside(window).hasUserLocation() = true;
+    inside(window).latitude() = 40.25;
+    inside(window).longitude() = -75.5;
+    inside(window).stationModel()->setHomeLocation(40.25, -75.5);
+    inside(window).spotTable()->setColumnHidden(StationModel::ColDistance, false);
+    inside(window).spotTable()->setColumnHidden(StationModel::ColBearing, false);
     whenModalOpens<PreferencesDialog>(this, [](PreferencesDialog *dialog) {
         QCOMPARE(dialog->callsignEdit->text(), QStringLiteral("K1ABC"));
         replaceText(dialog->callsignEdit, QStringLiteral("   "));
@@ -284,19 +286,19 @@ void TestMainWindowDialogs::preferencesClearedCallsignAndLocationOff()
         clickButton(dialog, QDialogButtonBox::Ok);
     });
     window->onPreferences();
-    QCOMPARE(window->myCallsign, QString());
-    QCOMPARE(window->callsignLabel->text(), QStringLiteral("DE: [not set]"));
-    QVERIFY(!window->hasUserLocation);
-    QCOMPARE(window->latitude, 40.25);
-    QCOMPARE(window->longitude, -75.5);
-    QVERIFY(window->spotTable->isColumnHidden(StationModel::ColDistance));
-    QVERIFY(window->spotTable->isColumnHidden(StationModel::ColBearing));
+    QCOMPARE(inside(window).myCallsign(), QString());
+    QCOMPARE(inside(window).callsignLabel()->text(), QStringLiteral("DE: [not set]"));
+    QVERIFY(!inside(window).hasUserLocation());
+    QCOMPARE(inside(window).latitude(), 40.25);
+    QCOMPARE(inside(window).longitude(), -75.5);
+    QVERIFY(inside(window).spotTable()->isColumnHidden(StationModel::ColDistance));
+    QVERIFY(inside(window).spotTable()->isColumnHidden(StationModel::ColBearing));
     QCOMPARE(settingsFile().value(QStringLiteral("hasUserLocation")).toBool(true), false);
 }
 
 void TestMainWindowDialogs::preferencesRefreshRestartsOnlyTickedFeeds()
 {
-    window->wwffButton->setChecked(false);
+    inside(window).wwffButton()->setChecked(false);
     auto *wwff = window->findChild<WwffSpotFetcher *>();
     wwff->stopPolling();
     whenModalOpens<PreferencesDialog>(this, [](PreferencesDialog *dialog) {
@@ -304,7 +306,7 @@ void TestMainWindowDialogs::preferencesRefreshRestartsOnlyTickedFeeds()
         clickButton(dialog, QDialogButtonBox::Ok);
     });
     window->onPreferences();
-    QCOMPARE(window->refreshIntervalSecs, 300);
+    QCOMPARE(inside(window).refreshIntervalSecs(), 300);
     QCOMPARE(pollSeconds(window->findChild<PotaSpotFetcher *>()), 300);
     QCOMPARE(pollSeconds(window->findChild<SotaSpotFetcher *>()), 300);
     QCOMPARE(pollSeconds(wwff), 0);
@@ -313,7 +315,7 @@ void TestMainWindowDialogs::preferencesRefreshRestartsOnlyTickedFeeds()
 
 void TestMainWindowDialogs::preferencesCancelChangesNothing()
 {
-    window->saveSettings();
+    inside(window).saveSettings();
     const QByteArray before = settingsBytes();
     QVERIFY(!before.isEmpty());
     whenModalOpens<PreferencesDialog>(this, [](PreferencesDialog *dialog) {
@@ -323,10 +325,10 @@ void TestMainWindowDialogs::preferencesCancelChangesNothing()
         clickButton(dialog, QDialogButtonBox::Cancel);
     });
     window->onPreferences();
-    QCOMPARE(window->myCallsign, QString());
-    QCOMPARE(window->refreshIntervalSecs, 60);
-    QVERIFY(window->wsEnabled);
-    QCOMPARE(window->callsignLabel->text(), QStringLiteral("DE: [not set]"));
+    QCOMPARE(inside(window).myCallsign(), QString());
+    QCOMPARE(inside(window).refreshIntervalSecs(), 60);
+    QVERIFY(inside(window).wsEnabled());
+    QCOMPARE(inside(window).callsignLabel()->text(), QStringLiteral("DE: [not set]"));
     QCOMPARE(settingsBytes(), before);
 }
 
@@ -338,7 +340,7 @@ void TestMainWindowDialogs::preferencesRestartsApiOnlyWhenChanged()
         clickButton(dialog, QDialogButtonBox::Ok);
     });
     window->onPreferences();
-    QCOMPARE(window->wsPort, int(firstPort));
+    QCOMPARE(inside(window).wsPort(), int(firstPort));
     QCOMPARE(window->statusBar()->currentMessage(),
              QStringLiteral("WebSocket API listening on 127.0.0.1:%1").arg(firstPort));
     ApiTestClient client;
@@ -362,7 +364,7 @@ void TestMainWindowDialogs::preferencesRestartsApiOnlyWhenChanged()
     window->onPreferences();
     QVERIFY(client.waitForDisconnected());
     QCOMPARE(client.closeCode(), QWebSocketProtocol::CloseCodeNormal);
-    QCOMPARE(window->wsServer->port(), secondPort);
+    QCOMPARE(inside(window).wsServer()->port(), secondPort);
     ApiTestClient again;
     QVERIFY(again.open(secondPort));
 
@@ -374,7 +376,7 @@ void TestMainWindowDialogs::preferencesRestartsApiOnlyWhenChanged()
     });
     window->onPreferences();
     QVERIFY(again.waitForDisconnected());
-    QVERIFY(!window->wsServer->isListening());
+    QVERIFY(!inside(window).wsServer()->isListening());
     QCOMPARE(window->statusBar()->currentMessage(), QString());
     QCOMPARE(settingsFile().value(QStringLiteral("wsEnabled")).toBool(true), false);
     QCOMPARE(settingsFile().value(QStringLiteral("wsPort")).toInt(), int(secondPort));
@@ -391,7 +393,7 @@ void TestMainWindowDialogs::preferencesRestartsApiOnlyWhenChanged()
     window->onPreferences();
     QCOMPARE(window->statusBar()->currentMessage(),
              QStringLiteral("WebSocket API: failed to listen on port %1").arg(takenPort));
-    QVERIFY(window->wsEnabled);
+    QVERIFY(inside(window).wsEnabled());
     QCOMPARE(settingsFile().value(QStringLiteral("wsPort")).toInt(), int(takenPort));
 }
 
@@ -399,17 +401,17 @@ void TestMainWindowDialogs::preferencesApiHostNormalised()
 {
     // A stored host other than "0.0.0.0" shows as localhost, and OK stores "127.0.0.1" and
     // restarts because the host changed.
-    window->wsServer->stop();
-    window->wsHost = QStringLiteral("192.168.1.5");
-    window->wsPort = freeLoopbackPort();
+    inside(window).wsServer()->stop();
+    inside(window).wsHost() = QStringLiteral("192.168.1.5");
+    inside(window).wsPort() = freeLoopbackPort();
     whenModalOpens<PreferencesDialog>(this, [](PreferencesDialog *dialog) {
         QCOMPARE(dialog->wsHostCombo->currentIndex(), 0);
         clickButton(dialog, QDialogButtonBox::Ok);
     });
     window->onPreferences();
-    QCOMPARE(window->wsHost, QStringLiteral("127.0.0.1"));
-    QVERIFY(window->wsServer->isListening());
-    QCOMPARE(window->wsServer->port(), quint16(window->wsPort));
+    QCOMPARE(inside(window).wsHost(), QStringLiteral("127.0.0.1"));
+    QVERIFY(inside(window).wsServer()->isListening());
+    QCOMPARE(inside(window).wsServer()->port(), quint16(inside(window).wsPort()));
     QCOMPARE(settingsFile().value(QStringLiteral("wsHost")).toString(), QStringLiteral("127.0.0.1"));
 }
 
@@ -417,7 +419,7 @@ void TestMainWindowDialogs::preferencesApiHostNormalised()
 
 void TestMainWindowDialogs::dxClusterSetupStoresRows()
 {
-    window->dxClusters = {{QStringLiteral("dx.example.net"), 7300}};
+    inside(window).dxClusters() = {{QStringLiteral("dx.example.net"), 7300}};
     QStringList shown;
     whenModalOpens<DxClusterDialog>(this, [&shown](DxClusterDialog *dialog) {
         shown = rows(dialog->clusterList);
@@ -437,7 +439,7 @@ void TestMainWindowDialogs::dxClusterSetupStoresRows()
                                          {QStringLiteral("cluster.example.org"), 8000},
                                          {QStringLiteral("cluster.example.org"), 8000},
                                          {QStringLiteral("2001:db8::1"), 23}};
-    QCOMPARE(window->dxClusters, expected);
+    QCOMPARE(inside(window).dxClusters(), expected);
     const QJsonArray saved = settingsFile().value(QStringLiteral("dxClusters")).toArray();
     QCOMPARE(saved.size(), 4);
     QCOMPARE(saved.at(3).toObject().value(QStringLiteral("host")).toString(),
@@ -447,7 +449,7 @@ void TestMainWindowDialogs::dxClusterSetupStoresRows()
 
 void TestMainWindowDialogs::dxClusterSetupEmptiedGivesDefault()
 {
-    window->dxClusters = {{QStringLiteral("a.example.net"), 23}, {QStringLiteral("b.example.net"), 24}};
+    inside(window).dxClusters() = {{QStringLiteral("a.example.net"), 23}, {QStringLiteral("b.example.net"), 24}};
     whenModalOpens<DxClusterDialog>(this, [](DxClusterDialog *dialog) {
         dialog->clusterList->setCurrentRow(0);
         QTest::mouseClick(dialog->removeButton, Qt::LeftButton);
@@ -457,15 +459,15 @@ void TestMainWindowDialogs::dxClusterSetupEmptiedGivesDefault()
         clickButton(dialog, QDialogButtonBox::Ok);
     });
     window->onDxClusterSetup();
-    QCOMPARE(window->dxClusters, QList<DxClusterEntry>{DxClusterEntry::defaultEntry()});
+    QCOMPARE(inside(window).dxClusters(), QList<DxClusterEntry>{DxClusterEntry::defaultEntry()});
     QCOMPARE(settingsFile().value(QStringLiteral("dxClusters")).toArray().size(), 1);
 }
 
 void TestMainWindowDialogs::dxClusterSetupCancelDiscards()
 {
     const QList<DxClusterEntry> before{{QStringLiteral("a.example.net"), 23}};
-    window->dxClusters = before;
-    window->saveSettings();
+    inside(window).dxClusters() = before;
+    inside(window).saveSettings();
     const QByteArray bytes = settingsBytes();
     whenModalOpens<DxClusterDialog>(this, [](DxClusterDialog *dialog) {
         dialog->clusterList->setCurrentRow(0);
@@ -475,7 +477,7 @@ void TestMainWindowDialogs::dxClusterSetupCancelDiscards()
         clickButton(dialog, QDialogButtonBox::Cancel);
     });
     window->onDxClusterSetup();
-    QCOMPARE(window->dxClusters, before);
+    QCOMPARE(inside(window).dxClusters(), before);
     QCOMPARE(settingsBytes(), bytes);
 }
 
@@ -485,10 +487,10 @@ void TestMainWindowDialogs::dxClusterSetupRebuildsAndReconnects()
     FakeCluster second;
     QVERIFY(first.listen());
     QVERIFY(second.listen());
-    window->dxClusters = {{QStringLiteral("127.0.0.1"), first.port()}};
-    window->rebuildDxClusters();
-    QTest::mouseClick(window->dxButton, Qt::LeftButton);
-    QVERIFY(window->dxButton->isChecked());
+    inside(window).dxClusters() = {{QStringLiteral("127.0.0.1"), first.port()}};
+    inside(window).rebuildDxClusters();
+    QTest::mouseClick(inside(window).dxButton(), Qt::LeftButton);
+    QVERIFY(inside(window).dxButton()->isChecked());
     QTRY_COMPARE(first.connectionCount(), 1);
 
     const quint16 secondPort = second.port();
@@ -499,10 +501,10 @@ void TestMainWindowDialogs::dxClusterSetupRebuildsAndReconnects()
         clickButton(dialog, QDialogButtonBox::Ok);
     });
     window->onDxClusterSetup();
-    QCOMPARE(window->dxFetchers.size(), 2);
-    QCOMPARE(window->dxFetchers.at(0)->serverPort(), first.port());
-    QCOMPARE(window->dxFetchers.at(1)->serverPort(), secondPort);
-    QCOMPARE(window->dxFetchers.at(1)->serverHost(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(inside(window).dxFetchers().size(), 2);
+    QCOMPARE(inside(window).dxFetchers().at(0)->serverPort(), first.port());
+    QCOMPARE(inside(window).dxFetchers().at(1)->serverPort(), secondPort);
+    QCOMPARE(inside(window).dxFetchers().at(1)->serverHost(), QStringLiteral("127.0.0.1"));
     // The unchanged cluster's link is dropped and made again, the new one made.
     QTRY_COMPARE(first.connectionCount(), 2);
     QTRY_COMPARE(second.connectionCount(), 1);
@@ -510,14 +512,14 @@ void TestMainWindowDialogs::dxClusterSetupRebuildsAndReconnects()
 
 void TestMainWindowDialogs::dxClusterSetupWithDxOffConnectsNothing()
 {
-    QVERIFY(!window->dxButton->isChecked());
-    const QList<DxClusterFetcher *> old = window->dxFetchers;
+    QVERIFY(!inside(window).dxButton()->isChecked());
+    const QList<DxClusterFetcher *> old = inside(window).dxFetchers();
     whenModalOpens<DxClusterDialog>(this, [](DxClusterDialog *dialog) {
         clickButton(dialog, QDialogButtonBox::Ok);
     });
     window->onDxClusterSetup();
-    QCOMPARE(window->dxFetchers.size(), window->dxClusters.size());
-    for (DxClusterFetcher *fetcher : std::as_const(window->dxFetchers)) {
+    QCOMPARE(inside(window).dxFetchers().size(), inside(window).dxClusters().size());
+    for (DxClusterFetcher *fetcher : std::as_const(inside(window).dxFetchers())) {
         QVERIFY(!old.contains(fetcher));
         QCOMPARE(fetcher->clusterState(), DxClusterFetcher::Disconnected);
     }
@@ -528,18 +530,18 @@ void TestMainWindowDialogs::dxClusterSetupWithDxOffConnectsNothing()
 
 void TestMainWindowDialogs::autoAtuSavedOutsideTheLoad()
 {
-    window->autoAtuCheck->setChecked(true);
-    QVERIFY(window->autoAtu);
+    inside(window).autoAtuCheck()->setChecked(true);
+    QVERIFY(inside(window).autoAtu());
     QCOMPARE(settingsFile().value(QStringLiteral("autoAtu")).toBool(), true);
-    window->autoAtuCheck->setChecked(false);
+    inside(window).autoAtuCheck()->setChecked(false);
     QCOMPARE(settingsFile().value(QStringLiteral("autoAtu")).toBool(true), false);
 
     // Set from the file while loading: stored in the member, nothing written.
     const QByteArray before = settingsBytes();
-    window->loadingSettings = true;
-    window->autoAtuCheck->setChecked(true);
-    window->loadingSettings = false;
-    QVERIFY(window->autoAtu);
+    inside(window).loadingSettings() = true;
+    inside(window).autoAtuCheck()->setChecked(true);
+    inside(window).loadingSettings() = false;
+    QVERIFY(inside(window).autoAtu());
     QCOMPARE(settingsBytes(), before);
 }
 
@@ -558,16 +560,16 @@ void TestMainWindowDialogs::radioSetupOkStoresTheForm()
     });
     window->onRadioSetup();
     QCOMPARE(title, QStringLiteral("Radio Setup — Varnel"));
-    QCOMPARE(window->rigConfig.rigModel, 2);
-    QCOMPARE(window->rigConfig.port, QStringLiteral("localhost:4599"));
-    QCOMPARE(window->rigConfig.baudRate, 4800);
-    QCOMPARE(window->rigConfig.pttType, 1);
+    QCOMPARE(inside(window).rigConfig().rigModel, 2);
+    QCOMPARE(inside(window).rigConfig().port, QStringLiteral("localhost:4599"));
+    QCOMPARE(inside(window).rigConfig().baudRate, 4800);
+    QCOMPARE(inside(window).rigConfig().pttType, 1);
     const QJsonObject saved = settingsFile().value(QStringLiteral("hamlib")).toObject();
     QCOMPARE(saved.value(QStringLiteral("rigModel")).toInt(), 2);
     QCOMPARE(saved.value(QStringLiteral("port")).toString(), QStringLiteral("localhost:4599"));
     QCOMPARE(saved.value(QStringLiteral("baudRate")).toInt(), 4800);
     // Nothing connects on OK.
-    QVERIFY(!window->hamlib->isConnected());
+    QVERIFY(!inside(window).hamlib()->isConnected());
 
     // Opened again, the dialog starts from what was stored.
     RigConfig shown;
@@ -583,13 +585,13 @@ void TestMainWindowDialogs::radioSetupOkStoresTheForm()
 
 void TestMainWindowDialogs::radioSetupCancelKeepsStored()
 {
-    window->rigConfig.port = QStringLiteral("/dev/ttyUSB3");
+    inside(window).rigConfig().port = QStringLiteral("/dev/ttyUSB3");
     whenModalOpens<RadioSetupDialog>(this, [](RadioSetupDialog *dialog) {
         dialog->portCombo->setEditText(QStringLiteral("/dev/ttyUSB9"));
         dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
     });
     window->onRadioSetup();
-    QCOMPARE(window->rigConfig.port, QStringLiteral("/dev/ttyUSB3"));
+    QCOMPARE(inside(window).rigConfig().port, QStringLiteral("/dev/ttyUSB3"));
 }
 
 void TestMainWindowDialogs::radioSetupConnectThenCancel()
@@ -609,9 +611,9 @@ void TestMainWindowDialogs::radioSetupConnectThenCancel()
     window->onRadioSetup();
     QCOMPARE(status, QStringLiteral("● Connected"));
     // Connected with values that were never stored; the window heard of it as usual.
-    QVERIFY(window->hamlib->isConnected());
-    QCOMPARE(window->rigConfig.port, QString());
-    QTRY_COMPARE(window->statusRadio->text(), QStringLiteral("Radio: Connected"));
+    QVERIFY(inside(window).hamlib()->isConnected());
+    QCOMPARE(inside(window).rigConfig().port, QString());
+    QTRY_COMPARE(inside(window).statusRadio()->text(), QStringLiteral("Radio: Connected"));
 }
 
 // ---- Bridge ----
@@ -625,7 +627,7 @@ void TestMainWindowDialogs::bridgeUnchangedKeepsTheLink()
         dialog->buttons->button(QDialogButtonBox::Ok)->click();
     });
     window->onKsBridgeSetup();
-    QVERIFY(window->ksEnabled);
+    QVERIFY(inside(window).ksEnabled());
     // The link stays: nothing goes down, even a little later.
     QTest::qWait(300);
     QCOMPARE(companion.disconnectionsSeen(), 0);
@@ -646,8 +648,8 @@ void TestMainWindowDialogs::bridgeNewPortMovesTheLink()
         dialog->buttons->button(QDialogButtonBox::Ok)->click();
     });
     window->onKsBridgeSetup();
-    QCOMPARE(window->ksHost, QStringLiteral("127.0.0.1"));
-    QCOMPARE(window->ksPort, int(newPort));
+    QCOMPARE(inside(window).ksHost(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(inside(window).ksPort(), int(newPort));
     QTRY_COMPARE(first.disconnectionsSeen(), 1);
     QTRY_COMPARE(second.connectionsSeen(), 1);
     QTRY_VERIFY(window->isKsConnected());
@@ -662,7 +664,7 @@ void TestMainWindowDialogs::bridgeSwitchedOff()
         dialog->buttons->button(QDialogButtonBox::Ok)->click();
     });
     window->onKsBridgeSetup();
-    QVERIFY(!window->ksEnabled);
+    QVERIFY(!inside(window).ksEnabled());
     QVERIFY(!window->isKsConnected());
     QTRY_COMPARE(companion.disconnectionsSeen(), 1);
     QTest::qWait(300);
@@ -685,8 +687,8 @@ void TestMainWindowDialogs::bridgeBlankHostChangesNothing()
     });
     window->onKsBridgeSetup();
     QVERIFY(!okEnabled);
-    QVERIFY(window->ksEnabled);
-    QCOMPARE(window->ksHost, QStringLiteral("127.0.0.1"));
+    QVERIFY(inside(window).ksEnabled());
+    QCOMPARE(inside(window).ksHost(), QStringLiteral("127.0.0.1"));
     QVERIFY(window->isKsConnected());
     QCOMPARE(companion.disconnectionsSeen(), 0);
 }
@@ -702,7 +704,7 @@ void TestMainWindowDialogs::aboutOpensAndCloses()
         logo = dialog->findChild<QLabel *>(QStringLiteral("aboutLogo")) != nullptr;
         dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
     });
-    window->showAboutDialog();
+    inside(window).showAboutDialog();
     QCOMPARE(parent, window.get());
     QVERIFY(logo);
     QVERIFY(window->findChildren<AboutDialog *>().isEmpty());

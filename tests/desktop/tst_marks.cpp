@@ -11,6 +11,7 @@
 #include "radio/HamlibController.h"
 #include "sources/UpdateChecker.h"
 #include "support/FileLimits.h"
+#include "support/MainWindowTestAccess.h"
 #include "support/OfflineNetwork.h"
 #include "support/TestData.h"
 
@@ -103,7 +104,7 @@ private:
     void feedRows();
     StationSpot spot(const char *name) const;
     QString key(const char *name) const { return spot(name).key(); }
-    int status(const char *name) const { return window->findSpotByKey(key(name)).status; }
+    int status(const char *name) const { return inside(window).findSpotByKey(key(name)).status; }
     QString statuses() const;
     // Makes the row current and selected, with the current cell in that column.
     void select(const char *name, int column = 0);
@@ -141,9 +142,9 @@ void TestMarks::init()
 
     now = QDateTime::currentDateTimeUtc();
     now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
-    window->stationModel->setClock([this] { return now; });
-    window->spotProxy->setMaxAgeMinutes(0);
-    window->spotProxy->setSourceFilter(true, true, true, true, true, true, true);
+    inside(window).stationModel()->setClock([this] { return now; });
+    inside(window).spotProxy()->setMaxAgeMinutes(0);
+    inside(window).spotProxy()->setSourceFilter(true, true, true, true, true, true, true);
     window->statusBar()->clearMessage();
     questionTitle.clear();
 }
@@ -178,13 +179,13 @@ void TestMarks::feedRows()
 {
     window->onSpotsReady({spot("A"), spot("B"), spot("C"), spot("D"), spot("F"), spot("X")});
     window->onSpotsReady({spot("E")});
-    QCOMPARE(window->stationModel->rowCount(), int(std::size(kRows)));
-    const int group = window->findSpotByKey(key("A")).groupId;
+    QCOMPARE(inside(window).stationModel()->rowCount(), int(std::size(kRows)));
+    const int group = inside(window).findSpotByKey(key("A")).groupId;
     QVERIFY(group > 0);
     for (const char *member : {"B", "D", "F"})
-        QCOMPARE(window->findSpotByKey(key(member)).groupId, group);
+        QCOMPARE(inside(window).findSpotByKey(key(member)).groupId, group);
     for (const char *outside : {"C", "E", "X"})
-        QCOMPARE(window->findSpotByKey(key(outside)).groupId, 0);
+        QCOMPARE(inside(window).findSpotByKey(key(outside)).groupId, 0);
 }
 
 // "A1 B1 C0 …": each row's status, in the order of kRows.
@@ -199,13 +200,13 @@ QString TestMarks::statuses() const
 void TestMarks::select(const char *name, int column)
 {
     const QString wanted = key(name);
-    for (int row = 0; row < window->spotProxy->rowCount(); ++row) {
-        const QModelIndex index = window->spotProxy->index(row, column);
-        if (window->stationModel->spotAt(window->spotProxy->mapToSource(index).row()).key()
-            == wanted) {
-            window->spotTable->selectionModel()->setCurrentIndex(
+    for (int row = 0; row < inside(window).spotProxy()->rowCount(); ++row) {
+        const QModelIndex index = inside(window).spotProxy()->index(row, column);
+        const int sourceRow = inside(window).spotProxy()->mapToSource(index).row();
+        if (inside(window).stationModel()->spotAt(sourceRow).key() == wanted) {
+            inside(window).spotTable()->selectionModel()->setCurrentIndex(
                 index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            QCOMPARE(window->selectedKey, wanted);
+            QCOMPARE(inside(window).selectedKey(), wanted);
             return;
         }
     }
@@ -216,20 +217,20 @@ void TestMarks::select(const char *name, int column)
 void TestMarks::pressInTable(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     QApplication::setActiveWindow(window.get());
-    window->spotTable->setFocus();
-    QTRY_VERIFY(window->spotTable->hasFocus());
-    QTest::keyClick(window->spotTable, key, modifiers);
+    inside(window).spotTable()->setFocus();
+    QTRY_VERIFY(inside(window).spotTable()->hasFocus());
+    QTest::keyClick(inside(window).spotTable(), key, modifiers);
 }
 
 int TestMarks::selectedRow() const
 {
-    const QModelIndexList rows = window->spotTable->selectionModel()->selectedRows(0);
+    const QModelIndexList rows = inside(window).spotTable()->selectionModel()->selectedRows(0);
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
 QStringList TestMarks::storedKeys() const
 {
-    QStringList keys = window->contactStatus.keys();
+    QStringList keys = inside(window).contactStatus().keys();
     keys.sort();
     return keys;
 }
@@ -251,8 +252,9 @@ void TestMarks::connectDummyRig()
     config.rigModel = 1;
     config.port = QStringLiteral("/dev/null");
     bool ok = false;
-    QVERIFY(QMetaObject::invokeMethod(window->hamlib, "connectRig", Qt::BlockingQueuedConnection,
-                                      Q_RETURN_ARG(bool, ok), Q_ARG(RigConfig, config)));
+    QVERIFY(QMetaObject::invokeMethod(inside(window).hamlib(), "connectRig",
+                                      Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, ok),
+                                      Q_ARG(RigConfig, config)));
     QVERIFY(ok);
     settleRadioThread();
     window->statusBar()->clearMessage();
@@ -260,7 +262,7 @@ void TestMarks::connectDummyRig()
 
 void TestMarks::settleRadioThread()
 {
-    QMetaObject::invokeMethod(window->hamlib, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(inside(window).hamlib(), [] {}, Qt::BlockingQueuedConnection);
     QCoreApplication::processEvents();
 }
 
@@ -331,7 +333,7 @@ void TestMarks::marksFromKeys()
     QFETCH(int, logged);
     QFETCH(int, column);
 
-    window->spotProxy->setStatusFilter(StatusFilterMode::All);
+    inside(window).spotProxy()->setStatusFilter(StatusFilterMode::All);
     feedRows();
     select(selected.constData(), column);
     window->statusBar()->clearMessage();
@@ -345,12 +347,12 @@ void TestMarks::marksFromKeys()
     keys.sort();
     QCOMPARE(storedKeys(), keys);
     for (const QString &k : keys)
-        QCOMPARE(window->contactStatus.value(k).timestamp, now);
+        QCOMPARE(inside(window).contactStatus().value(k).timestamp, now);
     QCOMPARE(fileKeys(), keys);
 
     // The refresh keeps the marked spot in the panel; the table kept no typed letter.
-    QCOMPARE(window->detailCallsign->text(), spot(selected.constData()).callsign);
-    QCOMPARE(window->selectedKey, this->key(selected.constData()));
+    QCOMPARE(inside(window).detailCallsign()->text(), spot(selected.constData()).callsign);
+    QCOMPARE(inside(window).selectedKey(), this->key(selected.constData()));
 
     const StationSpot marked0 = spot(selected.constData());
     const QString logPath = ContactLog::filePath(marked0.source, now.date());
@@ -393,15 +395,15 @@ void TestMarks::markedRowLeavingTheView()
     pressInTable(Qt::Key(key));
     QCOMPARE(statuses(), expected);
     // The view may move the selection to a neighbour; the panel follows whatever it shows.
-    QVERIFY(window->selectedKey != this->key("A"));
+    QVERIFY(inside(window).selectedKey() != this->key("A"));
     const int row = selectedRow();
     if (row < 0) {
-        QVERIFY(window->selectedKey.isEmpty());
-        QCOMPARE(window->detailCallsign->text(), QStringLiteral("No station selected"));
-        QVERIFY(!window->heardButton->isEnabled());
+        QVERIFY(inside(window).selectedKey().isEmpty());
+        QCOMPARE(inside(window).detailCallsign()->text(), QStringLiteral("No station selected"));
+        QVERIFY(!inside(window).heardButton()->isEnabled());
     } else {
-        QCOMPARE(window->detailCallsign->text(),
-                 window->findSpotByKey(window->selectedKey).callsign);
+        QCOMPARE(inside(window).detailCallsign()->text(),
+                 inside(window).findSpotByKey(inside(window).selectedKey()).callsign);
     }
     QVERIFY(fileKeys().contains(this->key("A")));
     QVERIFY(fileKeys().contains(this->key("B")));
@@ -413,15 +415,15 @@ void TestMarks::markedRowLeavingTheView()
 
 void TestMarks::markOfVanishedSpotDoesNothing()
 {
-    window->spotProxy->setStatusFilter(StatusFilterMode::All);
+    inside(window).spotProxy()->setStatusFilter(StatusFilterMode::All);
     feedRows();
     select("A");
     // The selected spot is gone from the model while the buttons still show it.
-    window->selectedKey = QStringLiteral("GONE|X|1");
+    inside(window).selectedKey() = QStringLiteral("GONE|X|1");
     for (Qt::Key key : {Qt::Key_H, Qt::Key_U, Qt::Key_L})
         pressInTable(key);
     QCOMPARE(statuses(), QStringLiteral("A0 B0 C0 D0 F0 X0 E0"));
-    QVERIFY(window->contactStatus.isEmpty());
+    QVERIFY(inside(window).contactStatus().isEmpty());
     QVERIFY(!QFile::exists(ContactStatusStore::filePath()));
     QVERIFY(QDir(home->path() + QStringLiteral("/.varnel"))
                 .entryList({QStringLiteral("contacts-*")}, QDir::Files)
@@ -431,15 +433,15 @@ void TestMarks::markOfVanishedSpotDoesNothing()
 
 void TestMarks::storeFileHoldsOnlyCurrentMarks()
 {
-    window->spotProxy->setStatusFilter(StatusFilterMode::All);
+    inside(window).spotProxy()->setStatusFilter(StatusFilterMode::All);
     feedRows();
-    window->contactStatus.insert(QStringLiteral("OLD|R|1"), {1, now.addSecs(-10801)});
-    window->contactStatus.insert(QStringLiteral("EDGE|R|2"), {2, now.addSecs(-10800)});
+    inside(window).contactStatus().insert(QStringLiteral("OLD|R|1"), {1, now.addSecs(-10801)});
+    inside(window).contactStatus().insert(QStringLiteral("EDGE|R|2"), {2, now.addSecs(-10800)});
     select("X");
     pressInTable(Qt::Key_H);
     QCOMPARE(fileKeys(), QStringList({QStringLiteral("EDGE|R|2"), key("X")}));
     // Still in memory for the rest of the run.
-    QVERIFY(window->contactStatus.contains(QStringLiteral("OLD|R|1")));
+    QVERIFY(inside(window).contactStatus().contains(QStringLiteral("OLD|R|1")));
 
     // The file is the shared, indented form.
     const QByteArray text = readFileBytes(ContactStatusStore::filePath());
@@ -463,7 +465,7 @@ void TestMarks::setSpotStatus()
     QFETCH(int, status);
     QFETCH(QString, expected);
 
-    window->spotProxy->setStatusFilter(StatusFilterMode::All);
+    inside(window).spotProxy()->setStatusFilter(StatusFilterMode::All);
     feedRows();
     select("A");
     window->statusBar()->clearMessage();
@@ -471,17 +473,17 @@ void TestMarks::setSpotStatus()
     window->setSpotStatus(k, status);
     QCOMPARE(statuses(), expected);
     QCOMPARE(storedKeys(), QStringList{k});
-    QCOMPARE(window->contactStatus.value(k).status, status);
-    QCOMPARE(window->contactStatus.value(k).timestamp, now);
+    QCOMPARE(inside(window).contactStatus().value(k).status, status);
+    QCOMPARE(inside(window).contactStatus().value(k).timestamp, now);
     QCOMPARE(fileKeys(), QStringList{k});
     // No refresh of the selection: nothing said, the panel as it was.
     QVERIFY(message().isEmpty());
-    QCOMPARE(window->selectedKey, key("A"));
+    QCOMPARE(inside(window).selectedKey(), key("A"));
 }
 
 void TestMarks::restartReappliesMarks()
 {
-    window->spotProxy->setStatusFilter(StatusFilterMode::All);
+    inside(window).spotProxy()->setStatusFilter(StatusFilterMode::All);
     feedRows();
     select("A");
     pressInTable(Qt::Key_H);
@@ -502,15 +504,15 @@ void TestMarks::restartReappliesMarks()
     file.close();
 
     window = std::make_unique<MainWindow>();
-    window->stationModel->setClock([this] { return now; });
-    window->spotProxy->setMaxAgeMinutes(0);
-    window->spotProxy->setSourceFilter(true, true, true, true, true, true, true);
-    window->spotProxy->setStatusFilter(StatusFilterMode::All);
-    QCOMPARE(window->contactStatus.size(), 6);
+    inside(window).stationModel()->setClock([this] { return now; });
+    inside(window).spotProxy()->setMaxAgeMinutes(0);
+    inside(window).spotProxy()->setSourceFilter(true, true, true, true, true, true, true);
+    inside(window).spotProxy()->setStatusFilter(StatusFilterMode::All);
+    QCOMPARE(inside(window).contactStatus().size(), 6);
     for (const char *name : {"A", "B", "D", "F"}) {
-        QCOMPARE(window->contactStatus.value(key(name)).status, 1);
+        QCOMPARE(inside(window).contactStatus().value(key(name)).status, 1);
         // Read back to whole seconds.
-        QCOMPARE(window->contactStatus.value(key(name)).timestamp, now);
+        QCOMPARE(inside(window).contactStatus().value(key(name)).timestamp, now);
     }
     feedRows();
     QCOMPARE(statuses(), QStringLiteral("A1 B1 C2 D1 F1 X0 E0"));
@@ -518,7 +520,7 @@ void TestMarks::restartReappliesMarks()
 
 void TestMarks::contactLogFiles()
 {
-    window->spotProxy->setStatusFilter(StatusFilterMode::All);
+    inside(window).spotProxy()->setStatusFilter(StatusFilterMode::All);
     now = QDateTime(now.date(), QTime(23, 59, 58), Qt::UTC);
     feedRows();
     const QDate today = now.date();
@@ -552,7 +554,7 @@ void TestMarks::contactLogFiles()
 
 void TestMarks::contactLogFailure()
 {
-    window->spotProxy->setStatusFilter(StatusFilterMode::All);
+    inside(window).spotProxy()->setStatusFilter(StatusFilterMode::All);
     feedRows();
     // A folder where the day's file should be cannot be written, even by root.
     const QString path = ContactLog::filePath(SpotSource::SOTA, now.date());
@@ -585,7 +587,7 @@ void TestMarks::marksOnFullDisk_data()
 void TestMarks::marksOnFullDisk()
 {
     QFETCH(bool, freedBeforeClose);
-    window->spotProxy->setStatusFilter(StatusFilterMode::All);
+    inside(window).spotProxy()->setStatusFilter(StatusFilterMode::All);
     feedRows();
     select("C");
     pressInTable(Qt::Key_H);
@@ -606,8 +608,8 @@ void TestMarks::marksOnFullDisk()
         // The marks are made all the same.
         QCOMPARE(status("E"), int(SpotStatus::Heard));
         QCOMPARE(status("X"), int(SpotStatus::NotHeard));
-        QVERIFY(!window->noteBar->isHidden());
-        QCOMPARE(window->noteBarLabel->text().split(QLatin1Char('\n')).count(note), 1);
+        QVERIFY(!inside(window).noteBar()->isHidden());
+        QCOMPARE(inside(window).noteBarLabel()->text().split(QLatin1Char('\n')).count(note), 1);
         if (!freedBeforeClose) {
             QVERIFY(window->close());
             QCOMPARE(readFileBytes(path), before);
@@ -615,7 +617,7 @@ void TestMarks::marksOnFullDisk()
     }
     if (freedBeforeClose)
         QVERIFY(window->close());
-    QStringList all = window->contactStatus.keys();
+    QStringList all = inside(window).contactStatus().keys();
     all.sort();
     QVERIFY(all.contains(key("E")) && all.contains(key("X")));
     QCOMPARE(fileKeys(), freedBeforeClose ? all : markedFirst);
@@ -623,13 +625,13 @@ void TestMarks::marksOnFullDisk()
 
 void TestMarks::logSpot()
 {
-    window->spotProxy->setStatusFilter(StatusFilterMode::All);
+    inside(window).spotProxy()->setStatusFilter(StatusFilterMode::All);
     feedRows();
     StationSpot silent = spot("X");
     silent.callsign = QStringLiteral("N0FRQ");
     silent.freqKhz = 0;
     window->onSpotsReady({spot("A"), spot("B"), spot("C"), spot("D"), spot("F"), spot("X"), silent});
-    QCOMPARE(window->findSpotByKey(silent.key()).callsign, silent.callsign);
+    QCOMPARE(inside(window).findSpotByKey(silent.key()).callsign, silent.callsign);
 
     QString error;
     QVERIFY(window->logSpot(key("E"), &error));
@@ -650,18 +652,18 @@ void TestMarks::logSpot()
     QCOMPARE(lines(ContactLog::filePath(SpotSource::DX, now.date())).size(), 2);
     // Only logged: no mark, no store entry, nothing said.
     QCOMPARE(statuses(), QStringLiteral("A0 B0 C0 D0 F0 X0 E0"));
-    QVERIFY(window->contactStatus.isEmpty());
+    QVERIFY(inside(window).contactStatus().isEmpty());
     QVERIFY(!QFile::exists(ContactStatusStore::filePath()));
     QVERIFY(message().isEmpty());
 }
 
 void TestMarks::refreshAfterMarkNeverCyclesTuner()
 {
-    window->spotProxy->setStatusFilter(StatusFilterMode::All);
+    inside(window).spotProxy()->setStatusFilter(StatusFilterMode::All);
     feedRows();
     connectDummyRig();
-    window->autoAtu = true;
-    window->atuButton->setEnabled(true);
+    inside(window).autoAtu() = true;
+    inside(window).atuButton()->setEnabled(true);
     select("X");
     QCOMPARE(message(), QStringLiteral("Tuned to 14285 kHz — ATU cycle triggered."));
 
@@ -678,7 +680,7 @@ void TestMarks::refreshAfterMarkNeverCyclesTuner()
 
     // Marked rows that leave the view move the selection to a neighbour, which tunes to it
     // but still never cycles the tuner.
-    window->spotProxy->setStatusFilter(StatusFilterMode::Active);
+    inside(window).spotProxy()->setStatusFilter(StatusFilterMode::Active);
     select("A");
     QStringList messages;
     const QMetaObject::Connection listening =
@@ -687,8 +689,8 @@ void TestMarks::refreshAfterMarkNeverCyclesTuner()
     pressInTable(Qt::Key_L);
     disconnect(listening);
     QCOMPARE(status("A"), 2);
-    QVERIFY(!window->selectedKey.isEmpty());
-    QVERIFY(window->selectedKey != key("A"));
+    QVERIFY(!inside(window).selectedKey().isEmpty());
+    QVERIFY(inside(window).selectedKey() != key("A"));
     QVERIFY(messages.filter(QStringLiteral("ATU")).isEmpty());
     QVERIFY(!messages.filter(QStringLiteral("may fortune favour the bold")).isEmpty());
 }
@@ -713,21 +715,21 @@ void TestMarks::movementKeys()
     QFETCH(int, key);
     QFETCH(int, expected);
 
-    window->spotProxy->setStatusFilter(StatusFilterMode::All);
+    inside(window).spotProxy()->setStatusFilter(StatusFilterMode::All);
     feedRows();
-    QCOMPARE(window->spotProxy->rowCount(), 7);
+    QCOMPARE(inside(window).spotProxy()->rowCount(), 7);
     if (start >= 0) {
-        window->spotTable->selectionModel()->setCurrentIndex(
-            window->spotProxy->index(start, 0),
+        inside(window).spotTable()->selectionModel()->setCurrentIndex(
+            inside(window).spotProxy()->index(start, 0),
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     } else {
-        window->spotTable->selectionModel()->clear();
+        inside(window).spotTable()->selectionModel()->clear();
     }
     QCOMPARE(selectedRow(), start);
     int changes = 0;
     const QMetaObject::Connection counting =
-        connect(window->spotTable->selectionModel(), &QItemSelectionModel::selectionChanged,
-                this, [&changes] { ++changes; });
+        connect(inside(window).spotTable()->selectionModel(),
+                &QItemSelectionModel::selectionChanged, this, [&changes] { ++changes; });
 
     pressInTable(Qt::Key(key), QTest::currentDataTag() == QByteArray("Shift+J")
                                    ? Qt::ShiftModifier
@@ -735,18 +737,19 @@ void TestMarks::movementKeys()
     disconnect(counting);
     QCOMPARE(selectedRow(), expected);
     QCOMPARE(changes, start == expected ? 0 : 1);
-    const StationSpot shown = window->stationModel->spotAt(
-        window->spotProxy->mapToSource(window->spotProxy->index(expected, 0)).row());
-    QCOMPARE(window->selectedKey, shown.key());
-    QCOMPARE(window->detailCallsign->text(), shown.callsign);
-    QCOMPARE(window->spotTable->currentIndex().row(), expected);
+    const QModelIndex source = inside(window).spotProxy()->mapToSource(
+        inside(window).spotProxy()->index(expected, 0));
+    const StationSpot shown = inside(window).stationModel()->spotAt(source.row());
+    QCOMPARE(inside(window).selectedKey(), shown.key());
+    QCOMPARE(inside(window).detailCallsign()->text(), shown.callsign);
+    QCOMPARE(inside(window).spotTable()->currentIndex().row(), expected);
     // Moving never marks.
-    QVERIFY(window->contactStatus.isEmpty());
+    QVERIFY(inside(window).contactStatus().isEmpty());
 }
 
 void TestMarks::movementKeysOnEmptyTable()
 {
-    QCOMPARE(window->spotProxy->rowCount(), 0);
+    QCOMPARE(inside(window).spotProxy()->rowCount(), 0);
     for (Qt::Key key : {Qt::Key_J, Qt::Key_K, Qt::Key_H, Qt::Key_U, Qt::Key_Q, Qt::Key_L,
                         Qt::Key_T}) {
         pressInTable(key);
@@ -760,18 +763,18 @@ void TestMarks::movementKeysOnEmptyTable()
 
 void TestMarks::searchFieldKeepsLetters()
 {
-    window->spotProxy->setStatusFilter(StatusFilterMode::All);
+    inside(window).spotProxy()->setStatusFilter(StatusFilterMode::All);
     feedRows();
     select("A");
-    window->searchEdit->setFocus();
-    QTRY_VERIFY(window->searchEdit->hasFocus());
-    QTest::keyClicks(window->searchEdit, QStringLiteral("hulqtjk"));
-    QCOMPARE(window->searchEdit->text(), QStringLiteral("hulqtjk"));
+    inside(window).searchEdit()->setFocus();
+    QTRY_VERIFY(inside(window).searchEdit()->hasFocus());
+    QTest::keyClicks(inside(window).searchEdit(), QStringLiteral("hulqtjk"));
+    QCOMPARE(inside(window).searchEdit()->text(), QStringLiteral("hulqtjk"));
     // Ctrl+L is no letter for the field, and still logs nothing.
-    QTest::keyClick(window->searchEdit, Qt::Key_L, Qt::ControlModifier);
-    QCOMPARE(window->searchEdit->text(), QStringLiteral("hulqtjk"));
+    QTest::keyClick(inside(window).searchEdit(), Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(inside(window).searchEdit()->text(), QStringLiteral("hulqtjk"));
     QCOMPARE(statuses(), QStringLiteral("A0 B0 C0 D0 F0 X0 E0"));
-    QVERIFY(window->contactStatus.isEmpty());
+    QVERIFY(inside(window).contactStatus().isEmpty());
     QVERIFY(!QFile::exists(ContactStatusStore::filePath()));
     QVERIFY(QDir(DataFiles::dataDirPath())
                 .entryList({QStringLiteral("contacts-*")}, QDir::Files)
@@ -780,11 +783,11 @@ void TestMarks::searchFieldKeepsLetters()
 
 void TestMarks::tuneKey()
 {
-    window->spotProxy->setStatusFilter(StatusFilterMode::All);
+    inside(window).spotProxy()->setStatusFilter(StatusFilterMode::All);
     feedRows();
 
     // Nothing selected: the Tune button is off, so no question either.
-    window->spotTable->selectionModel()->clear();
+    inside(window).spotTable()->selectionModel()->clear();
     answerQuestion(QMessageBox::No);
     pressInTable(Qt::Key_T);
     QCoreApplication::processEvents();
@@ -802,8 +805,8 @@ void TestMarks::tuneKey()
     QCOMPARE(message(), QStringLiteral("Tuned to 7032 kHz — may fortune favour the bold."));
     settleRadioThread();
     double khz = 0;
-    QVERIFY(QMetaObject::invokeMethod(window->hamlib, "getFrequency", Qt::BlockingQueuedConnection,
-                                      Q_RETURN_ARG(double, khz)));
+    QVERIFY(QMetaObject::invokeMethod(inside(window).hamlib(), "getFrequency",
+                                      Qt::BlockingQueuedConnection, Q_RETURN_ARG(double, khz)));
     QCOMPARE(khz, 7032.0);
 }
 
@@ -811,9 +814,9 @@ void TestMarks::updateBar()
 {
     const auto checkers = window->findChildren<UpdateChecker *>();
     QCOMPARE(checkers.size(), 1);
-    QVERIFY(!window->updateBar->isVisible());
+    QVERIFY(!inside(window).updateBar()->isVisible());
     emit checkers.first()->updateAvailable(QStringLiteral("1776702780"));
-    QVERIFY(window->updateBar->isVisible());
+    QVERIFY(inside(window).updateBar()->isVisible());
 }
 
 QTEST_MAIN(TestMarks)

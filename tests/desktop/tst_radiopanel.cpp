@@ -17,6 +17,7 @@
 #include "support/FakeRigctld.h"
 #include "support/HamlibHarness.h"
 #include "support/LoopbackPorts.h"
+#include "support/MainWindowTestAccess.h"
 #include "support/ModalDialogs.h"
 #include "support/OfflineNetwork.h"
 #include "support/RigctldProcess.h"
@@ -237,7 +238,7 @@ void TestRadioPanel::init()
     qputenv("HOME", home->path().toLocal8Bit());
     window = std::make_unique<MainWindow>();
     window->show();
-    radio = std::make_unique<SignalLog>(window->hamlib);
+    radio = std::make_unique<SignalLog>(inside(window).hamlib());
     QVERIFY(waitForFirstFetchFailures(window.get()));
     window->statusBar()->clearMessage();
     m_questionTitle.clear();
@@ -255,26 +256,26 @@ void TestRadioPanel::cleanup()
 
 void TestRadioPanel::settle()
 {
-    QMetaObject::invokeMethod(window->hamlib, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(inside(window).hamlib(), [] {}, Qt::BlockingQueuedConnection);
     QCoreApplication::processEvents();
 }
 
 void TestRadioPanel::selectRow(int row)
 {
-    window->spotTable->selectionModel()->setCurrentIndex(
-        window->spotProxy->index(row, 0),
+    inside(window).spotTable()->selectionModel()->setCurrentIndex(
+        inside(window).spotProxy()->index(row, 0),
         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 bool TestRadioPanel::connectVia(const RigConfig &config)
 {
-    window->rigConfig = config;
+    inside(window).rigConfig() = config;
     window->connectRadio();
     if (!QTest::qWaitFor([this] { return radio->events.contains(QStringLiteral("state")); }, 10000))
         return false;
     settle();
     radio->clear();
-    return window->statusRadio->text() == QLatin1String("Radio: Connected");
+    return inside(window).statusRadio()->text() == QLatin1String("Radio: Connected");
 }
 
 bool TestRadioPanel::startFakeRig(const FakeRigctld::Profile &profile)
@@ -288,10 +289,11 @@ bool TestRadioPanel::linkBridge()
     companion = std::make_unique<FakeCompanion>();
     if (!companion->listen())
         return false;
-    window->ksEnabled = true;
-    window->ksPort = companion->port();
-    window->ksClient->setEndpoint(window->ksHost, quint16(window->ksPort));
-    window->ksClient->setEnabled(true);
+    inside(window).ksEnabled() = true;
+    inside(window).ksPort() = companion->port();
+    inside(window).ksClient()->setEndpoint(inside(window).ksHost(),
+                                           quint16(inside(window).ksPort()));
+    inside(window).ksClient()->setEnabled(true);
     if (!QTest::qWaitFor([this] { return window->isKsConnected(); }, 10000))
         return false;
     if (!QTest::qWaitFor([this] { return !companion->messages().isEmpty(); }, 5000)
@@ -304,7 +306,7 @@ bool TestRadioPanel::linkBridge()
 bool TestRadioPanel::bridgeDrained()
 {
     // The window never asks the bridge to change the mode, so this marks the end.
-    window->ksClient->setMode(QStringLiteral("MARK"));
+    inside(window).ksClient()->setMode(QStringLiteral("MARK"));
     return QTest::qWaitFor(
         [this] { return companion->commandNames().contains(QStringLiteral("radio.mode.set")); },
         5000);
@@ -336,10 +338,12 @@ QString TestRadioPanel::enabledText() const
 {
     QString text;
     for (QWidget *w : std::initializer_list<QWidget *>{
-             window->filterNarrowButton, window->filterNormalButton, window->filterWideButton,
-             window->muteButton, window->volumeSlider, window->rfPowerSlider,
-             window->breakInOffButton, window->breakInSemiButton, window->breakInFullButton,
-             window->cwWpmSpin, window->atuButton, window->autoAtuCheck})
+             inside(window).filterNarrowButton(), inside(window).filterNormalButton(),
+             inside(window).filterWideButton(), inside(window).muteButton(),
+             inside(window).volumeSlider(), inside(window).rfPowerSlider(),
+             inside(window).breakInOffButton(), inside(window).breakInSemiButton(),
+             inside(window).breakInFullButton(), inside(window).cwWpmSpin(),
+             inside(window).atuButton(), inside(window).autoAtuCheck()})
         text += w->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
     return text;
 }
@@ -348,9 +352,10 @@ QString TestRadioPanel::checkedText() const
 {
     QString text;
     for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{
-             window->filterNarrowButton, window->filterNormalButton, window->filterWideButton,
-             window->muteButton, window->breakInOffButton, window->breakInSemiButton,
-             window->breakInFullButton, window->autoAtuCheck})
+             inside(window).filterNarrowButton(), inside(window).filterNormalButton(),
+             inside(window).filterWideButton(), inside(window).muteButton(),
+             inside(window).breakInOffButton(), inside(window).breakInSemiButton(),
+             inside(window).breakInFullButton(), inside(window).autoAtuCheck()})
         text += b->isChecked() ? QLatin1Char('1') : QLatin1Char('0');
     return text;
 }
@@ -361,18 +366,18 @@ void TestRadioPanel::slotNamesResolve_data()
 {
     QTest::addColumn<Request>("queue");
     const auto row = [](const char *name, Request queue) { QTest::newRow(name) << queue; };
-    row("connectRig", [](TestRadioPanel &t) { QVERIFY(t.window->queueRadioCall("connectRig", RigConfig())); });
-    row("disconnectRig", [](TestRadioPanel &t) { QVERIFY(t.window->queueRadioCall("disconnectRig")); });
-    row("setFrequency", [](TestRadioPanel &t) { QVERIFY(t.window->queueRadioCall("setFrequency", 7000.0)); });
-    row("tune", [](TestRadioPanel &t) { QVERIFY(t.window->queueRadioCall("tune", 7000.0, QString())); });
-    row("requestPoll", [](TestRadioPanel &t) { QVERIFY(t.window->queueRadioCall("requestPoll")); });
-    row("setVolume", [](TestRadioPanel &t) { QVERIFY(t.window->queueRadioCall("setVolume", 1)); });
-    row("setRfPower", [](TestRadioPanel &t) { QVERIFY(t.window->queueRadioCall("setRfPower", 1)); });
-    row("setMute", [](TestRadioPanel &t) { QVERIFY(t.window->queueRadioCall("setMute", false)); });
-    row("setFilter", [](TestRadioPanel &t) { QVERIFY(t.window->queueRadioCall("setFilter", 1)); });
-    row("setBreakIn", [](TestRadioPanel &t) { QVERIFY(t.window->queueRadioCall("setBreakIn", 0)); });
-    row("setKeySpeed", [](TestRadioPanel &t) { QVERIFY(t.window->queueRadioCall("setKeySpeed", 20)); });
-    row("startTune", [](TestRadioPanel &t) { QVERIFY(t.window->queueRadioCall("startTune")); });
+    row("connectRig", [](TestRadioPanel &t) { QVERIFY(inside(t.window).queueRadioCall("connectRig", RigConfig())); });
+    row("disconnectRig", [](TestRadioPanel &t) { QVERIFY(inside(t.window).queueRadioCall("disconnectRig")); });
+    row("setFrequency", [](TestRadioPanel &t) { QVERIFY(inside(t.window).queueRadioCall("setFrequency", 7000.0)); });
+    row("tune", [](TestRadioPanel &t) { QVERIFY(inside(t.window).queueRadioCall("tune", 7000.0, QString())); });
+    row("requestPoll", [](TestRadioPanel &t) { QVERIFY(inside(t.window).queueRadioCall("requestPoll")); });
+    row("setVolume", [](TestRadioPanel &t) { QVERIFY(inside(t.window).queueRadioCall("setVolume", 1)); });
+    row("setRfPower", [](TestRadioPanel &t) { QVERIFY(inside(t.window).queueRadioCall("setRfPower", 1)); });
+    row("setMute", [](TestRadioPanel &t) { QVERIFY(inside(t.window).queueRadioCall("setMute", false)); });
+    row("setFilter", [](TestRadioPanel &t) { QVERIFY(inside(t.window).queueRadioCall("setFilter", 1)); });
+    row("setBreakIn", [](TestRadioPanel &t) { QVERIFY(inside(t.window).queueRadioCall("setBreakIn", 0)); });
+    row("setKeySpeed", [](TestRadioPanel &t) { QVERIFY(inside(t.window).queueRadioCall("setKeySpeed", 20)); });
+    row("startTune", [](TestRadioPanel &t) { QVERIFY(inside(t.window).queueRadioCall("startTune")); });
 }
 
 void TestRadioPanel::slotNamesResolve()
@@ -391,28 +396,28 @@ void TestRadioPanel::dummyRigFillsAndEmptiesTheStrip()
     QVERIFY(connectVia(dummyRig()));
     QCOMPARE(toolbarRadio->text(), QStringLiteral("Radio: Connected"));
     QCOMPARE(message(), QStringLiteral("Radio connection established — let the hunt commence."));
-    QVERIFY(window->radioPollTimer->isActive());
-    QCOMPARE(window->radioPollTimer->interval(), 500);
-    QVERIFY(!window->radioReconnectTimer->isActive());
+    QVERIFY(inside(window).radioPollTimer()->isActive());
+    QCOMPARE(inside(window).radioPollTimer()->interval(), 500);
+    QVERIFY(!inside(window).radioReconnectTimer()->isActive());
 
     // The dummy rig can do everything; its levels read as 0 % and 5 wpm.
     QCOMPARE(enabledText(), QStringLiteral("111111111111"));
     QCOMPARE(checkedText(), QStringLiteral("01001000"));
-    QCOMPARE(window->volumeSlider->value(), 0);
-    QCOMPARE(window->volumeLabel->text(), QStringLiteral("0%"));
-    QCOMPARE(window->rfPowerLabel->text(), QStringLiteral("0%"));
-    QCOMPARE(window->cwWpmSpin->value(), 5);
+    QCOMPARE(inside(window).volumeSlider()->value(), 0);
+    QCOMPARE(inside(window).volumeLabel()->text(), QStringLiteral("0%"));
+    QCOMPARE(inside(window).rfPowerLabel()->text(), QStringLiteral("0%"));
+    QCOMPARE(inside(window).cwWpmSpin()->value(), 5);
 
     // The poll fills the readout: the dummy rig starts at 145 MHz FM.
-    QTRY_COMPARE(window->radioFreqLabel->text(), QStringLiteral("145.000 MHz"));
-    QCOMPARE(window->radioModeLabel->text(), QStringLiteral("FM"));
-    QCOMPARE(window->lastRadioKhz, 145000.0);
-    QCOMPARE(window->lastRadioMode, QStringLiteral("FM"));
+    QTRY_COMPARE(inside(window).radioFreqLabel()->text(), QStringLiteral("145.000 MHz"));
+    QCOMPARE(inside(window).radioModeLabel()->text(), QStringLiteral("FM"));
+    QCOMPARE(inside(window).lastRadioKhz(), 145000.0);
+    QCOMPARE(inside(window).lastRadioMode(), QStringLiteral("FM"));
 
     // A checked mute and Auto ATU are released by the disconnection; so is the setting.
-    window->muteButton->setChecked(true);
-    window->autoAtuCheck->setChecked(true);
-    QVERIFY(window->autoAtu);
+    inside(window).muteButton()->setChecked(true);
+    inside(window).autoAtuCheck()->setChecked(true);
+    QVERIFY(inside(window).autoAtu());
     QAction *disconnect = nullptr;
     for (QAction *menu : window->menuBar()->actions()) {
         for (QAction *item : menu->menu()->actions()) {
@@ -425,20 +430,20 @@ void TestRadioPanel::dummyRigFillsAndEmptiesTheStrip()
     settle();
     QCOMPARE(radio->events, (QStringList{"disconnected", "caps"}));
 
-    QCOMPARE(window->statusRadio->text(), kUnconfigured);
+    QCOMPARE(inside(window).statusRadio()->text(), kUnconfigured);
     QCOMPARE(toolbarRadio->text(), QStringLiteral("Radio: Not Connected"));
     QCOMPARE(message(), QStringLiteral("Radio connection severed."));
-    QCOMPARE(window->radioFreqLabel->text(), QStringLiteral("NOT CONNECTED"));
-    QVERIFY(window->radioModeLabel->text().isEmpty());
+    QCOMPARE(inside(window).radioFreqLabel()->text(), QStringLiteral("NOT CONNECTED"));
+    QVERIFY(inside(window).radioModeLabel()->text().isEmpty());
     QCOMPARE(enabledText(), QStringLiteral("000000000000"));
     QCOMPARE(checkedText(), QStringLiteral("00000000"));
-    QVERIFY(!window->autoAtu);
-    QCOMPARE(window->volumeLabel->text(), QStringLiteral(" --"));
-    QVERIFY(!window->radioPollTimer->isActive());
+    QVERIFY(!inside(window).autoAtu());
+    QCOMPARE(inside(window).volumeLabel()->text(), QStringLiteral(" --"));
+    QVERIFY(!inside(window).radioPollTimer()->isActive());
     // The port is configured, so a reconnection is tried later; the values stay known.
-    QVERIFY(window->radioReconnectTimer->isActive());
-    QCOMPARE(window->radioReconnectTimer->interval(), 15000);
-    QCOMPARE(window->lastRadioKhz, 145000.0);
+    QVERIFY(inside(window).radioReconnectTimer()->isActive());
+    QCOMPARE(inside(window).radioReconnectTimer()->interval(), 15000);
+    QCOMPARE(inside(window).lastRadioKhz(), 145000.0);
 }
 
 void TestRadioPanel::capabilitiesEnableControls_data()
@@ -487,19 +492,19 @@ void TestRadioPanel::capabilitiesEnableControls()
     QFETCH(QString, powerText);
 
     window->onCapabilitiesChanged(allCaps());
-    window->volumeSlider->setValue(50);
-    window->rfPowerSlider->setValue(60);
-    window->muteButton->setChecked(true);
-    window->breakInFullButton->click();
-    window->autoAtuCheck->setChecked(true);
+    inside(window).volumeSlider()->setValue(50);
+    inside(window).rfPowerSlider()->setValue(60);
+    inside(window).muteButton()->setChecked(true);
+    inside(window).breakInFullButton()->click();
+    inside(window).autoAtuCheck()->setChecked(true);
     QCOMPARE(checkedText(), QStringLiteral("01010011"));
 
     window->onCapabilitiesChanged(caps);
     QCOMPARE(enabledText(), enabled);
     QCOMPARE(checkedText(), checked);
-    QCOMPARE(window->volumeLabel->text(), volumeText);
-    QCOMPARE(window->rfPowerLabel->text(), powerText);
-    QCOMPARE(window->autoAtu, caps.canTune);
+    QCOMPARE(inside(window).volumeLabel()->text(), volumeText);
+    QCOMPARE(inside(window).rfPowerLabel()->text(), powerText);
+    QCOMPARE(inside(window).autoAtu(), caps.canTune);
 }
 
 void TestRadioPanel::radioWithoutBreakInOrTuner()
@@ -512,7 +517,7 @@ void TestRadioPanel::radioWithoutBreakInOrTuner()
     QVERIFY(connectVia(netRig(rig->address())));
     QCOMPARE(enabledText(), QStringLiteral("000110000100"));
     QCOMPARE(checkedText(), QStringLiteral("00000000"));
-    QCOMPARE(window->rfPowerLabel->text(), QStringLiteral(" --"));
+    QCOMPARE(inside(window).rfPowerLabel()->text(), QStringLiteral(" --"));
 }
 
 void TestRadioPanel::stateReadIsShownWithoutBeingSentBack()
@@ -526,11 +531,11 @@ void TestRadioPanel::stateReadIsShownWithoutBeingSentBack()
     rig->setMode(QStringLiteral("USB"), 1800);   // the narrow passband
     QVERIFY(connectVia(netRig(rig->address())));
 
-    QCOMPARE(window->volumeSlider->value(), 42);
-    QCOMPARE(window->volumeLabel->text(), QStringLiteral("42%"));
-    QCOMPARE(window->rfPowerSlider->value(), 10);
-    QCOMPARE(window->rfPowerLabel->text(), QStringLiteral("10%"));
-    QCOMPARE(window->cwWpmSpin->value(), 33);
+    QCOMPARE(inside(window).volumeSlider()->value(), 42);
+    QCOMPARE(inside(window).volumeLabel()->text(), QStringLiteral("42%"));
+    QCOMPARE(inside(window).rfPowerSlider()->value(), 10);
+    QCOMPARE(inside(window).rfPowerLabel()->text(), QStringLiteral("10%"));
+    QCOMPARE(inside(window).cwWpmSpin()->value(), 33);
     // NAR, MUTE and Full checked; the others not.
     QCOMPARE(checkedText(), QStringLiteral("10010010"));
     settle();
@@ -544,14 +549,14 @@ void TestRadioPanel::stripControlsReachRigctld()
     QVERIFY2(rigctld.start(&why), qPrintable(why));
     QVERIFY(connectVia(netRig(rigctld.address())));
 
-    window->volumeSlider->setValue(30);
-    QCOMPARE(window->volumeLabel->text(), QStringLiteral("30%"));
-    window->rfPowerSlider->setValue(25);
-    QCOMPARE(window->rfPowerLabel->text(), QStringLiteral("25%"));
-    window->cwWpmSpin->setValue(28);
-    QTest::mouseClick(window->muteButton, Qt::LeftButton);
-    QTest::mouseClick(window->breakInSemiButton, Qt::LeftButton);
-    QTest::mouseClick(window->atuButton, Qt::LeftButton);
+    inside(window).volumeSlider()->setValue(30);
+    QCOMPARE(inside(window).volumeLabel()->text(), QStringLiteral("30%"));
+    inside(window).rfPowerSlider()->setValue(25);
+    QCOMPARE(inside(window).rfPowerLabel()->text(), QStringLiteral("25%"));
+    inside(window).cwWpmSpin()->setValue(28);
+    QTest::mouseClick(inside(window).muteButton(), Qt::LeftButton);
+    QTest::mouseClick(inside(window).breakInSemiButton(), Qt::LeftButton);
+    QTest::mouseClick(inside(window).atuButton(), Qt::LeftButton);
     QCOMPARE(message(), QStringLiteral("ATU tuning cycle started."));
     settle();
 
@@ -562,8 +567,8 @@ void TestRadioPanel::stripControlsReachRigctld()
     QCOMPARE(rigctld.command(QStringLiteral("u SBKIN")).value(0), QStringLiteral("1"));
     QCOMPARE(rigctld.command(QStringLiteral("u FBKIN")).value(0), QStringLiteral("0"));
 
-    QTest::mouseClick(window->breakInFullButton, Qt::LeftButton);
-    QTest::mouseClick(window->muteButton, Qt::LeftButton);
+    QTest::mouseClick(inside(window).breakInFullButton(), Qt::LeftButton);
+    QTest::mouseClick(inside(window).muteButton(), Qt::LeftButton);
     settle();
     QCOMPARE(rigctld.command(QStringLiteral("u FBKIN")).value(0), QStringLiteral("1"));
     QCOMPARE(rigctld.command(QStringLiteral("u SBKIN")).value(0), QStringLiteral("0"));
@@ -577,16 +582,16 @@ void TestRadioPanel::exclusiveButtonsResendWhenClickedAgain()
     rig->clearReceived();
 
     // NOR is checked already; clicking it keeps it checked and asks for the width again.
-    QVERIFY(window->filterNormalButton->isChecked());
-    QTest::mouseClick(window->filterNormalButton, Qt::LeftButton);
-    QTest::mouseClick(window->filterNormalButton, Qt::LeftButton);
+    QVERIFY(inside(window).filterNormalButton()->isChecked());
+    QTest::mouseClick(inside(window).filterNormalButton(), Qt::LeftButton);
+    QTest::mouseClick(inside(window).filterNormalButton(), Qt::LeftButton);
     QCOMPARE(checkedText().left(3), QStringLiteral("010"));
-    QTest::mouseClick(window->filterWideButton, Qt::LeftButton);
+    QTest::mouseClick(inside(window).filterWideButton(), Qt::LeftButton);
     QCOMPARE(checkedText().left(3), QStringLiteral("001"));
-    QTest::mouseClick(window->breakInOffButton, Qt::LeftButton);
+    QTest::mouseClick(inside(window).breakInOffButton(), Qt::LeftButton);
     QCOMPARE(checkedText().mid(4, 3), QStringLiteral("100"));
-    QTest::mouseClick(window->breakInFullButton, Qt::LeftButton);
-    QTest::mouseClick(window->breakInFullButton, Qt::LeftButton);
+    QTest::mouseClick(inside(window).breakInFullButton(), Qt::LeftButton);
+    QTest::mouseClick(inside(window).breakInFullButton(), Qt::LeftButton);
     QCOMPARE(checkedText().mid(4, 3), QStringLiteral("001"));
     settle();
     QCOMPARE(setCommands(*rig),
@@ -604,26 +609,26 @@ void TestRadioPanel::tuneOnSelectionAndTuneButton()
     QVERIFY(connectVia(netRig(rigctld.address())));
 
     addSpot(7032.0);
-    window->autoAtuCheck->setChecked(true);
+    inside(window).autoAtuCheck()->setChecked(true);
     selectRow(0);
     QCOMPARE(message(), QStringLiteral("Tuned to 7032 kHz — ATU cycle triggered."));
     settle();
     QCOMPARE(rigctld.command(QStringLiteral("f")).value(0).toDouble(), 7032000.0);
     QCOMPARE(rigctld.command(QStringLiteral("m")).value(0), QStringLiteral("CW"));
-    QTRY_COMPARE(window->radioFreqLabel->text(), QStringLiteral("7.032 MHz"));
-    QTRY_COMPARE(window->radioModeLabel->text(), QStringLiteral("CW"));
+    QTRY_COMPARE(inside(window).radioFreqLabel()->text(), QStringLiteral("7.032 MHz"));
+    QTRY_COMPARE(inside(window).radioModeLabel()->text(), QStringLiteral("CW"));
 
     // The operator turns the dial; the Tune button brings the radio back to the spot.
     bool ok = false;
     rigctld.command(QStringLiteral("F 7040000"), &ok);
     QVERIFY(ok);
-    QTRY_COMPARE(window->radioFreqLabel->text(), QStringLiteral("7.040 MHz"));
+    QTRY_COMPARE(inside(window).radioFreqLabel()->text(), QStringLiteral("7.040 MHz"));
     window->statusBar()->clearMessage();
-    QTest::mouseClick(window->tuneButton, Qt::LeftButton);
+    QTest::mouseClick(inside(window).tuneButton(), Qt::LeftButton);
     QCOMPARE(message(), QStringLiteral("Tuned to 7032 kHz — may fortune favour the bold."));
     settle();
     QCOMPARE(rigctld.command(QStringLiteral("f")).value(0).toDouble(), 7032000.0);
-    QTRY_COMPARE(window->radioFreqLabel->text(), QStringLiteral("7.032 MHz"));
+    QTRY_COMPARE(inside(window).radioFreqLabel()->text(), QStringLiteral("7.032 MHz"));
 }
 
 void TestRadioPanel::tuneButtonWithoutRadioAsks_data()
@@ -647,7 +652,7 @@ void TestRadioPanel::tuneButtonWithoutRadioAsks()
         setupTitle = setup->windowTitle();
         setup->reject();
     });
-    QTest::mouseClick(window->tuneButton, Qt::LeftButton);
+    QTest::mouseClick(inside(window).tuneButton(), Qt::LeftButton);
     QCOMPARE(setupTitle, answer == QMessageBox::Yes ? QStringLiteral("Radio Setup — Varnel")
                                                     : QString());
     QCOMPARE(m_questionTitle, QStringLiteral("Radio Not Connected"));
@@ -656,7 +661,7 @@ void TestRadioPanel::tuneButtonWithoutRadioAsks()
     QCOMPARE(int(m_questionButtons), int(QMessageBox::Yes | QMessageBox::No));
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(message().isEmpty());
-    QVERIFY(!window->hamlib->isConnected());
+    QVERIFY(!inside(window).hamlib()->isConnected());
 }
 
 void TestRadioPanel::tuneButtonWithoutFrequencyDoesNothing()
@@ -669,10 +674,10 @@ void TestRadioPanel::tuneButtonWithoutFrequencyDoesNothing()
     selectRow(0);
     window->statusBar()->clearMessage();
     rig->clearReceived();
-    QTest::mouseClick(window->tuneButton, Qt::LeftButton);
+    QTest::mouseClick(inside(window).tuneButton(), Qt::LeftButton);
     // A spot that has vanished from the table is no different.
-    window->selectedKey = QStringLiteral("GONE|X|1");
-    QTest::mouseClick(window->tuneButton, Qt::LeftButton);
+    inside(window).selectedKey() = QStringLiteral("GONE|X|1");
+    QTest::mouseClick(inside(window).tuneButton(), Qt::LeftButton);
     settle();
     QVERIFY(message().isEmpty());
     QCOMPARE(setCommands(*rig), QStringList());
@@ -688,11 +693,11 @@ void TestRadioPanel::tuneToSpotRefuses()
     QVERIFY(window->tuneToSpot(kSpotKey));
     settle();
     double khz = 0;
-    QMetaObject::invokeMethod(window->hamlib, "getFrequency", Qt::BlockingQueuedConnection,
+    QMetaObject::invokeMethod(inside(window).hamlib(), "getFrequency", Qt::BlockingQueuedConnection,
                               Q_RETURN_ARG(double, khz));
     QCOMPARE(khz, 7032.0);
     // Neither the selection nor an antenna-tuner cycle follows.
-    QVERIFY(window->spotTable->selectionModel()->selectedRows().isEmpty());
+    QVERIFY(inside(window).spotTable()->selectionModel()->selectedRows().isEmpty());
 }
 
 // ---- timers ----
@@ -703,25 +708,25 @@ void TestRadioPanel::fiveFailedPollsThenReconnect()
     QString why;
     QVERIFY2(rigctld->start(&why), qPrintable(why));
     QVERIFY(connectVia(netRig(rigctld->address())));
-    QTRY_COMPARE(window->radioFreqLabel->text(), QStringLiteral("145.000 MHz"));
-    window->autoAtuCheck->setChecked(true);
+    QTRY_COMPARE(inside(window).radioFreqLabel()->text(), QStringLiteral("145.000 MHz"));
+    inside(window).autoAtuCheck()->setChecked(true);
 
     settle();
     radio->clear();
     rigctld->kill();
     // Five polls, 500 ms apart, each failing.
-    QTRY_COMPARE_WITH_TIMEOUT(window->statusRadio->text(), kUnconfigured, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(inside(window).statusRadio()->text(), kUnconfigured, 20000);
     QCOMPARE(radio->events, (QStringList{"error", "disconnected", "caps"}));
     QCOMPARE(radio->errors.at(0), kLostText);
     QCOMPARE(message(), QStringLiteral("Radio connection severed."));
-    QCOMPARE(window->radioFreqLabel->text(), QStringLiteral("NOT CONNECTED"));
+    QCOMPARE(inside(window).radioFreqLabel()->text(), QStringLiteral("NOT CONNECTED"));
     QCOMPARE(enabledText(), QStringLiteral("000000000000"));
-    QVERIFY(!window->autoAtu);
-    QVERIFY(!window->radioPollTimer->isActive());
-    QVERIFY(window->radioReconnectTimer->isActive());
+    QVERIFY(!inside(window).autoAtu());
+    QVERIFY(!inside(window).radioPollTimer()->isActive());
+    QVERIFY(inside(window).radioReconnectTimer()->isActive());
 
     // The retry keeps reporting its failure until the radio is back.
-    window->radioReconnectTimer->setInterval(100);
+    inside(window).radioReconnectTimer()->setInterval(100);
     QTRY_VERIFY_WITH_TIMEOUT(radio->errors.size() >= 3, 10000);
     for (int i = 1; i < radio->errors.size(); ++i)
         QVERIFY(radio->errors.at(i).startsWith(QStringLiteral("Failed to open rig: ")));
@@ -729,17 +734,17 @@ void TestRadioPanel::fiveFailedPollsThenReconnect()
 
     rigctld = std::make_unique<RigctldProcess>();
     QVERIFY2(rigctld->start(&why), qPrintable(why));
-    window->rigConfig.port = rigctld->address();
-    QTRY_COMPARE_WITH_TIMEOUT(window->statusRadio->text(), QStringLiteral("Radio: Connected"), 10000);
-    QVERIFY(!window->radioReconnectTimer->isActive());
-    QVERIFY(window->radioPollTimer->isActive());
-    QTRY_COMPARE(window->radioFreqLabel->text(), QStringLiteral("145.000 MHz"));
+    inside(window).rigConfig().port = rigctld->address();
+    QTRY_COMPARE_WITH_TIMEOUT(inside(window).statusRadio()->text(), QStringLiteral("Radio: Connected"), 10000);
+    QVERIFY(!inside(window).radioReconnectTimer()->isActive());
+    QVERIFY(inside(window).radioPollTimer()->isActive());
+    QTRY_COMPARE(inside(window).radioFreqLabel()->text(), QStringLiteral("145.000 MHz"));
 }
 
 void TestRadioPanel::reconnectTimerLeavesConnectedRadioAlone()
 {
     QVERIFY(connectVia(dummyRig()));
-    window->onReconnectTimer();
+    inside(window).onReconnectTimer();
     settle();
     QVERIFY(!radio->events.contains(QStringLiteral("connected")));
     QVERIFY(!radio->events.contains(QStringLiteral("disconnected")));
@@ -748,57 +753,57 @@ void TestRadioPanel::reconnectTimerLeavesConnectedRadioAlone()
     window->disconnectRadio();
     settle();
     radio->clear();
-    window->rigConfig.port.clear();
-    window->onReconnectTimer();
+    inside(window).rigConfig().port.clear();
+    inside(window).onReconnectTimer();
     settle();
     QVERIFY(radio->events.isEmpty());
-    QVERIFY(!window->hamlib->isConnected());
+    QVERIFY(!inside(window).hamlib()->isConnected());
 }
 
 void TestRadioPanel::startupConnectionAfterDelay()
 {
     // The radio as configured when the shot is set up is the one connected.
-    window->rigConfig = dummyRig();
+    inside(window).rigConfig() = dummyRig();
     QElapsedTimer clock;
     clock.start();
-    window->scheduleAutoConnect();
-    window->rigConfig = netRig(closedAddress());
+    inside(window).scheduleAutoConnect();
+    inside(window).rigConfig() = netRig(closedAddress());
     QTRY_VERIFY_WITH_TIMEOUT(!radio->events.isEmpty(), 10000);
     QVERIFY2(clock.elapsed() >= 1400, qPrintable(QString::number(clock.elapsed())));
     settle();
     // Then the polls begin.
     QCOMPARE(radio->events.mid(0, 3), (QStringList{"connected", "caps", "state"}));
     QVERIFY(!radio->events.contains(QStringLiteral("error")));
-    QVERIFY(window->hamlib->isConnected());
-    QCOMPARE(window->statusRadio->text(), QStringLiteral("Radio: Connected"));
+    QVERIFY(inside(window).hamlib()->isConnected());
+    QCOMPARE(inside(window).statusRadio()->text(), QStringLiteral("Radio: Connected"));
 }
 
 void TestRadioPanel::failedStartupConnectionIsNotRetried()
 {
     // No port, no shot: the dummy rig would open with any port, and a shot set up first
     // fires first.
-    window->rigConfig = RigConfig();
-    window->scheduleAutoConnect();
-    window->rigConfig = netRig(closedAddress());
-    window->scheduleAutoConnect();
+    inside(window).rigConfig() = RigConfig();
+    inside(window).scheduleAutoConnect();
+    inside(window).rigConfig() = netRig(closedAddress());
+    inside(window).scheduleAutoConnect();
     QTRY_VERIFY_WITH_TIMEOUT(!radio->events.isEmpty(), 10000);
     settle();
     QCOMPARE(radio->events, QStringList{"error"});
     QVERIFY(radio->errors.at(0).startsWith(QStringLiteral("Failed to open rig: ")));
     QVERIFY(message().startsWith(QStringLiteral("Failed to open rig: ")));
-    QVERIFY(!window->radioReconnectTimer->isActive());
-    QCOMPARE(window->statusRadio->text(), kUnconfigured);
+    QVERIFY(!inside(window).radioReconnectTimer()->isActive());
+    QCOMPARE(inside(window).statusRadio()->text(), kUnconfigured);
 }
 
 void TestRadioPanel::pollsDoNotQueueUpBehindSlowRadio()
 {
-    window->radioPollTimer->setInterval(20);
+    inside(window).radioPollTimer()->setInterval(20);
     QVERIFY(connectVia(dummyRig()));
     QTRY_VERIFY(radio->polls.size() >= 2);
 
     auto *counter = new MetaCallCounter;
-    counter->moveToThread(window->radioThread);
-    HamlibController *controller = window->hamlib;
+    counter->moveToThread(inside(window).radioThread());
+    HamlibController *controller = inside(window).hamlib();
     QMetaObject::invokeMethod(controller, [controller, counter] { controller->installEventFilter(counter); },
                               Qt::BlockingQueuedConnection);
 
@@ -811,9 +816,9 @@ void TestRadioPanel::pollsDoNotQueueUpBehindSlowRadio()
     }, Qt::QueuedConnection);
     QVERIFY(entered.tryAcquire(1, 10000));
     counter->count = 0;
-    QSignalSpy ticks(window->radioPollTimer, &QTimer::timeout);
+    QSignalSpy ticks(inside(window).radioPollTimer(), &QTimer::timeout);
     QTRY_VERIFY(ticks.size() >= 12);
-    window->radioPollTimer->stop();
+    inside(window).radioPollTimer()->stop();
     release.release();
     settle();
 
@@ -823,7 +828,7 @@ void TestRadioPanel::pollsDoNotQueueUpBehindSlowRadio()
 
     // Polling goes on once the radio answers again.
     radio->clear();
-    window->radioPollTimer->start();
+    inside(window).radioPollTimer()->start();
     QTRY_VERIFY(radio->polls.size() >= 2);
 
     QMetaObject::invokeMethod(controller, [controller, counter] {
@@ -851,17 +856,18 @@ void TestRadioPanel::bridgeTakesOverAndGivesBack()
     if (hamlibConnected)
         QVERIFY(connectVia(dummyRig()));
     else if (configured)
-        window->rigConfig = dummyRig();
+        inside(window).rigConfig() = dummyRig();
     addSpot();
 
     QVERIFY(linkBridge());
-    QCOMPARE(window->statusRadio->text(), QStringLiteral("Radio: Connected (via Kestrine)"));
-    QVERIFY(window->ksLinkedLabel->isVisible());
-    QCOMPARE(window->ksLinkedLabel->text(), QStringLiteral("KS: linked"));
+    QCOMPARE(inside(window).statusRadio()->text(),
+             QStringLiteral("Radio: Connected (via Kestrine)"));
+    QVERIFY(inside(window).ksLinkedLabel()->isVisible());
+    QCOMPARE(inside(window).ksLinkedLabel()->text(), QStringLiteral("KS: linked"));
     QCOMPARE(message(), QStringLiteral("Kestrine bridge connected — radio control delegated."));
-    QVERIFY(!window->radioPollTimer->isActive());
-    QVERIFY(!window->radioReconnectTimer->isActive());
-    QCOMPARE(window->hamlib->isConnected(), hamlibConnected);
+    QVERIFY(!inside(window).radioPollTimer()->isActive());
+    QVERIFY(!inside(window).radioReconnectTimer()->isActive());
+    QCOMPARE(inside(window).hamlib()->isConnected(), hamlibConnected);
 
     // The bridge alone makes the radio reachable: a selection tunes through it.
     selectRow(0);
@@ -870,53 +876,55 @@ void TestRadioPanel::bridgeTakesOverAndGivesBack()
 
     // The companion's radio comes and goes.
     companion->sendRadioConnected(false);
-    QTRY_COMPARE(window->statusRadio->text(), QStringLiteral("Radio: Kestrine rig not connected"));
+    QTRY_COMPARE(inside(window).statusRadio()->text(),
+                 QStringLiteral("Radio: Kestrine rig not connected"));
     companion->sendRadioConnected(true);
-    QTRY_COMPARE(window->statusRadio->text(), QStringLiteral("Radio: Connected (via Kestrine)"));
+    QTRY_COMPARE(inside(window).statusRadio()->text(),
+                 QStringLiteral("Radio: Connected (via Kestrine)"));
 
     // Frequency reports fill the readout; one of 0 kHz leaves it but is stored.
     companion->sendRadioFrequency(7074.0, QStringLiteral("USB"));
-    QTRY_COMPARE(window->radioFreqLabel->text(), QStringLiteral("7.074 MHz"));
-    QCOMPARE(window->radioModeLabel->text(), QStringLiteral("USB"));
-    QCOMPARE(window->lastRadioKhz, 7074.0);
-    QCOMPARE(window->lastRadioMode, QStringLiteral("USB"));
+    QTRY_COMPARE(inside(window).radioFreqLabel()->text(), QStringLiteral("7.074 MHz"));
+    QCOMPARE(inside(window).radioModeLabel()->text(), QStringLiteral("USB"));
+    QCOMPARE(inside(window).lastRadioKhz(), 7074.0);
+    QCOMPARE(inside(window).lastRadioMode(), QStringLiteral("USB"));
     companion->sendRadioFrequency(0, QString());
-    QTRY_COMPARE(window->lastRadioKhz, 0.0);
-    QCOMPARE(window->radioFreqLabel->text(), QStringLiteral("7.074 MHz"));
-    QCOMPARE(window->radioModeLabel->text(), QStringLiteral("USB"));
-    QVERIFY(window->lastRadioMode.isEmpty());
+    QTRY_COMPARE(inside(window).lastRadioKhz(), 0.0);
+    QCOMPARE(inside(window).radioFreqLabel()->text(), QStringLiteral("7.074 MHz"));
+    QCOMPARE(inside(window).radioModeLabel()->text(), QStringLiteral("USB"));
+    QVERIFY(inside(window).lastRadioMode().isEmpty());
     companion->sendStatus(QJsonObject{{QStringLiteral("radio_freq_khz"), 14062.0}});
-    QTRY_COMPARE(window->radioFreqLabel->text(), QStringLiteral("14.062 MHz"));
-    QCOMPARE(window->radioModeLabel->text(), QStringLiteral("USB"));
+    QTRY_COMPARE(inside(window).radioFreqLabel()->text(), QStringLiteral("14.062 MHz"));
+    QCOMPARE(inside(window).radioModeLabel()->text(), QStringLiteral("USB"));
 
     // The companion goes away: control returns to hamlib.
-    QSignalSpy lost(window->ksClient, &KsClient::disconnectedFromKs);
+    QSignalSpy lost(inside(window).ksClient(), &KsClient::disconnectedFromKs);
     companion->closeClients();
     QVERIFY(lost.wait());
     QVERIFY(!window->isKsConnected());
-    QVERIFY(!window->ksLinkedLabel->isVisible());
-    QCOMPARE(window->statusRadio->text(),
+    QVERIFY(!inside(window).ksLinkedLabel()->isVisible());
+    QCOMPARE(inside(window).statusRadio()->text(),
              hamlibConnected ? QStringLiteral("Radio: Connected") : kUnconfigured);
     QCOMPARE(message(),
              QStringLiteral("Kestrine bridge disconnected — reverting to direct radio control."));
-    QCOMPARE(window->radioPollTimer->isActive(), hamlibConnected);
-    QCOMPARE(window->radioReconnectTimer->isActive(), !hamlibConnected && configured);
+    QCOMPARE(inside(window).radioPollTimer()->isActive(), hamlibConnected);
+    QCOMPARE(inside(window).radioReconnectTimer()->isActive(), !hamlibConnected && configured);
 
     // A rig report that arrives now concerns no linked bridge.
-    window->onKsRigConnectedChanged(false);
-    QCOMPARE(window->statusRadio->text(),
+    inside(window).onKsRigConnectedChanged(false);
+    QCOMPARE(inside(window).statusRadio()->text(),
              hamlibConnected ? QStringLiteral("Radio: Connected") : kUnconfigured);
 
     companion->clearMessages();
     if (hamlibConnected) {
-        QTRY_COMPARE(window->radioFreqLabel->text(), QStringLiteral("145.000 MHz"));
+        QTRY_COMPARE(inside(window).radioFreqLabel()->text(), QStringLiteral("145.000 MHz"));
         window->statusBar()->clearMessage();
         QVERIFY(window->tuneToSpot(kSpotKey));
         QCOMPARE(message(), QStringLiteral("Tuned to 7032 kHz — may fortune favour the bold."));
         settle();
         double khz = 0;
-        QMetaObject::invokeMethod(window->hamlib, "getFrequency", Qt::BlockingQueuedConnection,
-                                  Q_RETURN_ARG(double, khz));
+        QMetaObject::invokeMethod(inside(window).hamlib(), "getFrequency",
+                                  Qt::BlockingQueuedConnection, Q_RETURN_ARG(double, khz));
         QCOMPARE(khz, 7032.0);
     } else {
         QVERIFY(!window->tuneToSpot(kSpotKey));
@@ -946,15 +954,15 @@ void TestRadioPanel::routing_data()
         {"selection", [](TestRadioPanel &t) { t.selectRow(0); }, {linkTune}, tune},
         {"selection with Auto ATU",
          [](TestRadioPanel &t) {
-             t.window->autoAtuCheck->setChecked(true);
+             inside(t.window).autoAtuCheck()->setChecked(true);
              t.selectRow(0);
          },
          {linkTune, atu}, tune + QStringList{"G TUNE"}},
         {"Tune button",
          [](TestRadioPanel &t) {
-             t.window->selectedKey = kSpotKey;
-             t.window->tuneButton->setEnabled(true);
-             QTest::mouseClick(t.window->tuneButton, Qt::LeftButton);
+             inside(t.window).selectedKey() = kSpotKey;
+             inside(t.window).tuneButton()->setEnabled(true);
+             QTest::mouseClick(inside(t.window).tuneButton(), Qt::LeftButton);
          },
          {linkTune}, tune},
         // The selection tunes once; after "Clear Spots" the remembered spot is gone, and the
@@ -969,9 +977,9 @@ void TestRadioPanel::routing_data()
              }
              QVERIFY(clear);
              clear->trigger();
-             QCOMPARE(t.window->stationModel->rowCount(), 0);
-             QVERIFY(t.window->tuneButton->isEnabled());
-             QTest::mouseClick(t.window->tuneButton, Qt::LeftButton);
+             QCOMPARE(inside(t.window).stationModel()->rowCount(), 0);
+             QVERIFY(inside(t.window).tuneButton()->isEnabled());
+             QTest::mouseClick(inside(t.window).tuneButton(), Qt::LeftButton);
          },
          {linkTune}, tune},
         {"antenna tuner", [](TestRadioPanel &t) { t.window->startTune(); }, {atu}, {"G TUNE"}},
@@ -990,28 +998,35 @@ void TestRadioPanel::routing_data()
         // Always the hamlib controller.
         {"mode at the last frequency",
          [](TestRadioPanel &t) {
-             t.window->lastRadioKhz = 14074.0;
+             inside(t.window).lastRadioKhz() = 14074.0;
              t.window->setRadioMode(QStringLiteral("cw"));
          },
          {}, {"F 14074000.000000", "M CW -1"}},
-        {"AF slider", [](TestRadioPanel &t) { t.window->volumeSlider->setValue(42); }, {},
+        {"AF slider", [](TestRadioPanel &t) { inside(t.window).volumeSlider()->setValue(42); }, {},
          {"L AF 0.420000"}},
-        {"PWR slider", [](TestRadioPanel &t) { t.window->rfPowerSlider->setValue(10); }, {},
+        {"PWR slider",
+         [](TestRadioPanel &t) { inside(t.window).rfPowerSlider()->setValue(10); }, {},
          {"L RFPOWER 0.100000"}},
         {"mute button",
-         [](TestRadioPanel &t) { QTest::mouseClick(t.window->muteButton, Qt::LeftButton); }, {},
-         {"U MUTE 1"}},
+         [](TestRadioPanel &t) {
+             QTest::mouseClick(inside(t.window).muteButton(), Qt::LeftButton);
+         },
+         {}, {"U MUTE 1"}},
         {"filter button",
-         [](TestRadioPanel &t) { QTest::mouseClick(t.window->filterNarrowButton, Qt::LeftButton); },
+         [](TestRadioPanel &t) {
+             QTest::mouseClick(inside(t.window).filterNarrowButton(), Qt::LeftButton);
+         },
          {}, {"M USB 1800"}},
         {"break-in button",
-         [](TestRadioPanel &t) { QTest::mouseClick(t.window->breakInSemiButton, Qt::LeftButton); },
+         [](TestRadioPanel &t) {
+             QTest::mouseClick(inside(t.window).breakInSemiButton(), Qt::LeftButton);
+         },
          {}, {"U SBKIN 1", "U FBKIN 0"}},
-        {"keyer speed", [](TestRadioPanel &t) { t.window->cwWpmSpin->setValue(33); }, {},
+        {"keyer speed", [](TestRadioPanel &t) { inside(t.window).cwWpmSpin()->setValue(33); }, {},
          {"L KEYSPD 33"}},
         {"ATU button",
-         [](TestRadioPanel &t) { QTest::mouseClick(t.window->atuButton, Qt::LeftButton); }, {},
-         {"G TUNE"}},
+         [](TestRadioPanel &t) { QTest::mouseClick(inside(t.window).atuButton(), Qt::LeftButton); },
+         {}, {"G TUNE"}},
     };
     for (const bool linked : {false, true}) {
         for (const Row &row : rows) {
@@ -1037,8 +1052,9 @@ void TestRadioPanel::routing()
     } else {
         companion = std::make_unique<FakeCompanion>();
         QVERIFY(companion->listen());
-        window->ksPort = companion->port();
-        window->ksClient->setEndpoint(window->ksHost, quint16(window->ksPort));
+        inside(window).ksPort() = companion->port();
+        inside(window).ksClient()->setEndpoint(inside(window).ksHost(),
+                                               quint16(inside(window).ksPort()));
     }
     settle();
     rig->clearReceived();
@@ -1089,11 +1105,11 @@ void TestRadioPanel::connectionRequestsAlwaysGoToHamlib()
     QVERIFY(next(true));
     window->disconnectRadio();
     QVERIFY(next(false));
-    window->onReconnectTimer();
+    inside(window).onReconnectTimer();
     QVERIFY(next(true));
     window->disconnectRadio();
     QVERIFY(next(false));
-    window->autoConnectRadio(window->rigConfig);
+    inside(window).autoConnectRadio(inside(window).rigConfig());
     QVERIFY(next(true));
     // Connecting a connected radio again is left alone.
     window->connectRadio();

@@ -8,6 +8,7 @@
 #include "model/StationModel.h"
 #include "sources/DxClusterFetcher.h"
 #include "support/FakeCluster.h"
+#include "support/MainWindowTestAccess.h"
 #include "support/TestData.h"
 
 #include <QDir>
@@ -57,7 +58,7 @@ private:
     // Two fake clusters, the window configured for both with the programme feeds off.
     void startWithClusters(const QString &callsign, bool secondBanner);
     QStringList texts() const;
-    void clickDx() { QTest::mouseClick(window->dxButton, Qt::LeftButton); }
+    void clickDx() { QTest::mouseClick(inside(window).dxButton(), Qt::LeftButton); }
 
     std::unique_ptr<QTemporaryDir> home;
     std::unique_ptr<FakeCluster> first;
@@ -104,10 +105,10 @@ void TestWindowDxClusters::startWithClusters(const QString &callsign, bool secon
     QVERIFY(writeSettingsFile(settings));
     window = std::make_unique<MainWindow>();
     messages = std::make_unique<QSignalSpy>(window->statusBar(), &QStatusBar::messageChanged);
-    QCOMPARE(window->dxFetchers.size(), 2);
-    QCOMPARE(window->dxFetchers.at(0)->serverPort(), first->port());
-    QCOMPARE(window->dxFetchers.at(1)->serverPort(), second->port());
-    for (DxClusterFetcher *fetcher : std::as_const(window->dxFetchers))
+    QCOMPARE(inside(window).dxFetchers().size(), 2);
+    QCOMPARE(inside(window).dxFetchers().at(0)->serverPort(), first->port());
+    QCOMPARE(inside(window).dxFetchers().at(1)->serverPort(), second->port());
+    for (DxClusterFetcher *fetcher : std::as_const(inside(window).dxFetchers()))
         QCOMPARE(fetcher->clusterState(), DxClusterFetcher::Disconnected);
 }
 
@@ -122,33 +123,33 @@ QStringList TestWindowDxClusters::texts() const
 void TestWindowDxClusters::twoClustersAndTheOverallLinkState()
 {
     startWithClusters(QStringLiteral("G4ABC"), false);
-    QSignalSpy firstStarted(window->dxFetchers.at(0), &DxClusterFetcher::fetchStarted);
-    QSignalSpy secondStarted(window->dxFetchers.at(1), &DxClusterFetcher::fetchStarted);
+    QSignalSpy firstStarted(inside(window).dxFetchers().at(0), &DxClusterFetcher::fetchStarted);
+    QSignalSpy secondStarted(inside(window).dxFetchers().at(1), &DxClusterFetcher::fetchStarted);
     clickDx();
-    QVERIFY(window->dxButton->isChecked());
+    QVERIFY(inside(window).dxButton()->isChecked());
     // Each connection start is announced.
     QCOMPARE(firstStarted.count(), 1);
     QCOMPARE(secondStarted.count(), 1);
     QCOMPARE(window->statusBar()->currentMessage(),
              QStringLiteral("Connecting to DX cluster 127.0.0.1…"));
 
-    QTRY_COMPARE(window->toolbarDxStatus->text(), QStringLiteral("DX: Connected"));
+    QTRY_COMPARE(inside(window).toolbarDxStatus()->text(), QStringLiteral("DX: Connected"));
     QCOMPARE(window->statusBar()->currentMessage(),
              QStringLiteral("DX cluster connected — 127.0.0.1"));
-    QVERIFY(window->dxFetchers.at(0)->isConnected());
-    QTRY_COMPARE(window->dxFetchers.at(1)->clusterState(), DxClusterFetcher::LoggingIn);
+    QVERIFY(inside(window).dxFetchers().at(0)->isConnected());
+    QTRY_COMPARE(inside(window).dxFetchers().at(1)->clusterState(), DxClusterFetcher::LoggingIn);
     window->statusBar()->clearMessage();
     second->send("Welcome\r\n");
-    QTRY_VERIFY(window->dxFetchers.at(1)->isConnected());
+    QTRY_VERIFY(inside(window).dxFetchers().at(1)->isConnected());
     QCOMPARE(window->statusBar()->currentMessage(),
              QStringLiteral("DX cluster connected — 127.0.0.1"));
     QCOMPARE(first->received(0), QByteArray("G4ABC\r\nSET/DX\r\n"));
 
     // A cluster's spot reaches the table.
     second->send("DX de W3LPL:     14025.0  JA1ABC       CW 599 up 2                    1830Z\r\n");
-    QTRY_COMPARE(window->stationModel->rowCount(), 1);
-    QCOMPARE(window->stationModel->spotAt(0).callsign, QStringLiteral("JA1ABC"));
-    QCOMPARE(window->stationModel->spotAt(0).source, int(SpotSource::DX));
+    QTRY_COMPARE(inside(window).stationModel()->rowCount(), 1);
+    QCOMPARE(inside(window).stationModel()->spotAt(0).callsign, QStringLiteral("JA1ABC"));
+    QCOMPARE(inside(window).stationModel()->spotAt(0).source, int(SpotSource::DX));
 
     // Unticking closes both; the toolbar holds while one is still up, and the message shows
     // once, after the last.
@@ -156,8 +157,8 @@ void TestWindowDxClusters::twoClustersAndTheOverallLinkState()
     // read when the first link has closed.
     QStringList toolbarAfterFirstClose;
     QStringList messageAfterFirstClose;
-    connect(window->dxFetchers.at(0), &DxClusterFetcher::connectionChanged, this, [&] {
-        toolbarAfterFirstClose.append(window->toolbarDxStatus->text());
+    connect(inside(window).dxFetchers().at(0), &DxClusterFetcher::connectionChanged, this, [&] {
+        toolbarAfterFirstClose.append(inside(window).toolbarDxStatus()->text());
         messageAfterFirstClose.append(window->statusBar()->currentMessage());
     });
     window->statusBar()->clearMessage();
@@ -166,9 +167,9 @@ void TestWindowDxClusters::twoClustersAndTheOverallLinkState()
     QCOMPARE(toolbarAfterFirstClose, QStringList{"DX: Connected"});
     QCOMPARE(messageAfterFirstClose, QStringList{QString()});
     QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("DX cluster disconnected."));
-    QCOMPARE(window->toolbarDxStatus->text(), QStringLiteral("DX: Disconnected"));
+    QCOMPARE(inside(window).toolbarDxStatus()->text(), QStringLiteral("DX: Disconnected"));
     QCOMPARE(texts(), QStringList{"DX cluster disconnected."});
-    for (DxClusterFetcher *fetcher : std::as_const(window->dxFetchers)) {
+    for (DxClusterFetcher *fetcher : std::as_const(inside(window).dxFetchers())) {
         QCOMPARE(fetcher->clusterState(), DxClusterFetcher::Disconnected);
         QVERIFY(!fetcher->isReconnectPending());
     }
@@ -180,17 +181,18 @@ void TestWindowDxClusters::tickingAgainLeavesLoggedInClusterAlone()
 {
     startWithClusters(QStringLiteral("G4ABC"), true);
     clickDx();
-    QTRY_VERIFY(window->dxFetchers.at(0)->isConnected() && window->dxFetchers.at(1)->isConnected());
+    QTRY_VERIFY(inside(window).dxFetchers().at(0)->isConnected() &&
+                inside(window).dxFetchers().at(1)->isConnected());
     messages->clear();
     // Any source change passes the DX step again while DX stays ticked.
-    QTest::mouseClick(window->sotaButton, Qt::LeftButton);
-    QTest::mouseClick(window->sotaButton, Qt::LeftButton);
+    QTest::mouseClick(inside(window).sotaButton(), Qt::LeftButton);
+    QTest::mouseClick(inside(window).sotaButton(), Qt::LeftButton);
     QCoreApplication::processEvents();
     QCOMPARE(first->connectionCount(), 1);
     QCOMPARE(second->connectionCount(), 1);
-    QVERIFY(window->dxFetchers.at(0)->isConnected());
+    QVERIFY(inside(window).dxFetchers().at(0)->isConnected());
     QVERIFY(!texts().contains(QStringLiteral("Connecting to DX cluster 127.0.0.1…")));
-    QCOMPARE(window->toolbarDxStatus->text(), QStringLiteral("DX: Connected"));
+    QCOMPARE(inside(window).toolbarDxStatus()->text(), QStringLiteral("DX: Connected"));
 }
 
 void TestWindowDxClusters::emptyCallsignWarnsAndStillConnects()
@@ -198,7 +200,8 @@ void TestWindowDxClusters::emptyCallsignWarnsAndStillConnects()
     startWithClusters(QString(), true);
     clickDx();
     QVERIFY(texts().contains(QStringLiteral("DX cluster: set your callsign in Preferences first")));
-    QTRY_VERIFY(window->dxFetchers.at(0)->isConnected() && window->dxFetchers.at(1)->isConnected());
+    QTRY_VERIFY(inside(window).dxFetchers().at(0)->isConnected() &&
+                inside(window).dxFetchers().at(1)->isConnected());
     QCOMPARE(first->received(0), QByteArray("GUEST\r\nSET/DX\r\n"));
 }
 
@@ -206,22 +209,23 @@ void TestWindowDxClusters::rebuildClosesOldLinksFirst()
 {
     startWithClusters(QStringLiteral("G4ABC"), true);
     clickDx();
-    QTRY_VERIFY(window->dxFetchers.at(0)->isConnected() && window->dxFetchers.at(1)->isConnected());
-    const QPointer<DxClusterFetcher> old = window->dxFetchers.at(0);
+    QTRY_VERIFY(inside(window).dxFetchers().at(0)->isConnected() &&
+                inside(window).dxFetchers().at(1)->isConnected());
+    const QPointer<DxClusterFetcher> old = inside(window).dxFetchers().at(0);
     messages->clear();
 
-    window->dxClusters = {DxClusterEntry{QStringLiteral("127.0.0.1"), second->port()}};
-    window->rebuildDxClusters();
-    QCOMPARE(window->toolbarDxStatus->text(), QStringLiteral("DX: Disconnected"));
+    inside(window).dxClusters() = {DxClusterEntry{QStringLiteral("127.0.0.1"), second->port()}};
+    inside(window).rebuildDxClusters();
+    QCOMPARE(inside(window).toolbarDxStatus()->text(), QStringLiteral("DX: Disconnected"));
     QCOMPARE(texts(), QStringList{"DX cluster disconnected."});
-    QCOMPARE(window->dxFetchers.size(), 1);
-    QCOMPARE(window->dxFetchers.at(0)->clusterState(), DxClusterFetcher::Disconnected);
-    QCOMPARE(window->dxFetchers.at(0)->loginCallsign(), QStringLiteral("G4ABC"));
+    QCOMPARE(inside(window).dxFetchers().size(), 1);
+    QCOMPARE(inside(window).dxFetchers().at(0)->clusterState(), DxClusterFetcher::Disconnected);
+    QCOMPARE(inside(window).dxFetchers().at(0)->loginCallsign(), QStringLiteral("G4ABC"));
     QTRY_VERIFY(old.isNull());
 
     // The new client connects when the DX step runs with DX ticked.
-    window->applyDxSourceToClusters();
-    QTRY_VERIFY(window->dxFetchers.at(0)->isConnected());
+    inside(window).applyDxSourceToClusters();
+    QTRY_VERIFY(inside(window).dxFetchers().at(0)->isConnected());
     QCOMPARE(second->connectionCount(), 2);
 }
 
@@ -235,19 +239,19 @@ void TestWindowDxClusters::senderWithoutHostNamesNone()
     emit hostless->connectionChanged(true);
     QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("DX cluster connected"));
     // Nothing is logged in, so the toolbar stays as it was.
-    QCOMPARE(window->toolbarDxStatus->text(), QStringLiteral("DX: Disconnected"));
+    QCOMPARE(inside(window).toolbarDxStatus()->text(), QStringLiteral("DX: Disconnected"));
 }
 
 void TestWindowDxClusters::noClusterNoClient()
 {
     startWithClusters(QStringLiteral("G4ABC"), true);
-    window->dxClusters.clear();
-    window->rebuildDxClusters();
-    QVERIFY(window->dxFetchers.isEmpty());
+    inside(window).dxClusters().clear();
+    inside(window).rebuildDxClusters();
+    QVERIFY(inside(window).dxFetchers().isEmpty());
     clickDx();
     QCoreApplication::processEvents();
     QCOMPARE(first->connectionCount(), 0);
-    QCOMPARE(window->toolbarDxStatus->text(), QStringLiteral("DX: Disconnected"));
+    QCOMPARE(inside(window).toolbarDxStatus()->text(), QStringLiteral("DX: Disconnected"));
 }
 
 QTEST_MAIN(TestWindowDxClusters)

@@ -15,6 +15,7 @@
 #include "sources/WwbotaSpotFetcher.h"
 #include "sources/WwffSpotFetcher.h"
 #include "support/LocalHttpServer.h"
+#include "support/MainWindowTestAccess.h"
 #include "support/OfflineNetwork.h"
 #include "support/TestData.h"
 
@@ -139,9 +140,9 @@ void TestWindowFilters::start(const QJsonObject &settings)
 QStringList TestWindowFilters::shown() const
 {
     QStringList callsigns;
-    for (int row = 0; row < window->spotProxy->rowCount(); ++row)
+    for (int row = 0; row < inside(window).spotProxy()->rowCount(); ++row)
         callsigns.append(
-            window->spotProxy->index(row, StationModel::ColCallsign).data().toString());
+            inside(window).spotProxy()->index(row, StationModel::ColCallsign).data().toString());
     callsigns.sort();
     return callsigns;
 }
@@ -166,11 +167,11 @@ void TestWindowFilters::sourceButtonsSwitchFeeds()
     QCOMPARE(shown(), (QStringList{"G4WWF", "G4WWG", "K1POT"}));
 
     // Unticking WWFF hides its rows at once, stops its timer and freezes its count.
-    QTest::mouseClick(window->wwffButton, Qt::LeftButton);
+    QTest::mouseClick(inside(window).wwffButton(), Qt::LeftButton);
     QCOMPARE(shown(), QStringList{"K1POT"});
     QVERIFY(!pollTimerOf(wwff)->isActive());
     QVERIFY(pollTimerOf(pota)->isActive());
-    QVERIFY(window->statusSpots->text().contains(QStringLiteral(" W:2 ")));
+    QVERIFY(inside(window).statusSpots()->text().contains(QStringLiteral(" W:2 ")));
     QCOMPARE(savedSettings().value("sources").toObject().value("wwff"), QJsonValue(false));
     QTest::qWait(50);
     QVERIFY(server->requests().isEmpty());
@@ -181,7 +182,7 @@ void TestWindowFilters::sourceButtonsSwitchFeeds()
     QSignalSpy wwffDone(wwff, &SpotFetcher::fetchError);
     // A running timer with another interval shows the restart: it takes the refresh interval.
     pollTimerOf(pota)->start(45000);
-    QTest::mouseClick(window->wwffButton, Qt::LeftButton);
+    QTest::mouseClick(inside(window).wwffButton(), Qt::LeftButton);
     QCOMPARE(pollTimerOf(pota)->interval(), 60000);
     QVERIFY(pollTimerOf(pota)->isActive());
     QVERIFY(pollTimerOf(wwff)->isActive());
@@ -214,8 +215,8 @@ void TestWindowFilters::refreshAllFetchesTickedFeedsOnly()
 
     // No cluster to reach: DX ticked connects nothing.
     start(QJsonObject{{"statusFilter", 1}, {"callsign", "G4ABC"}});
-    window->dxClusters.clear();
-    window->rebuildDxClusters();
+    inside(window).dxClusters().clear();
+    inside(window).rebuildDxClusters();
     for (const QString &name : std::as_const(untick)) {
         for (QPushButton *button : window->findChildren<QPushButton *>(QStringLiteral("sourceBtn"))) {
             if (button->text() == QString(name).remove(QLatin1Char('+')))
@@ -246,9 +247,9 @@ void TestWindowFilters::modeButtons()
     window->onSpotsReady({makeSpot(SpotSource::POTA, "K1SSB", "US-0001", 14250, "USB"),
                           makeSpot(SpotSource::POTA, "K1CW", "US-0002", 14060, "CW"),
                           makeSpot(SpotSource::POTA, "K1FT8", "US-0003", 14074, "FT8")});
-    QTest::mouseClick(window->cwButton, Qt::LeftButton);
+    QTest::mouseClick(inside(window).cwButton(), Qt::LeftButton);
     QCOMPARE(shown(), (QStringList{"K1FT8", "K1SSB"}));
-    QTest::mouseClick(window->otherButton, Qt::LeftButton);
+    QTest::mouseClick(inside(window).otherButton(), Qt::LeftButton);
     QCOMPARE(shown(), QStringList{"K1SSB"});
     const QJsonObject modes = savedSettings().value("modes").toObject();
     QCOMPARE(modes.value("cw"), QJsonValue(false));
@@ -280,14 +281,14 @@ void TestWindowFilters::statusCombo()
                                    makeSpot(SpotSource::POTA, "K1CON", "US-0003", 14252),
                                    makeSpot(SpotSource::POTA, "K1NOT", "US-0004", 14253)};
     window->onSpotsReady(spots);
-    window->stationModel->setStatusByKey(spots.at(1).key(), SpotStatus::Heard);
-    window->stationModel->setStatusByKey(spots.at(2).key(), SpotStatus::Contacted);
-    window->stationModel->setStatusByKey(spots.at(3).key(), SpotStatus::NotHeard);
+    inside(window).stationModel()->setStatusByKey(spots.at(1).key(), SpotStatus::Heard);
+    inside(window).stationModel()->setStatusByKey(spots.at(2).key(), SpotStatus::Contacted);
+    inside(window).stationModel()->setStatusByKey(spots.at(3).key(), SpotStatus::NotHeard);
 
-    const int index = window->statusCombo->findText(choice);
+    const int index = inside(window).statusCombo()->findText(choice);
     QVERIFY(index >= 0);
-    QVERIFY(index != window->statusCombo->currentIndex());
-    window->statusCombo->setCurrentIndex(index);
+    QVERIFY(index != inside(window).statusCombo()->currentIndex());
+    inside(window).statusCombo()->setCurrentIndex(index);
     QCOMPARE(this->shown(), shown);
     QCOMPARE(savedSettings().value("statusFilter").toInt(-1), index);
 }
@@ -323,7 +324,7 @@ void TestWindowFilters::bandButtons()
                           makeSpot(SpotSource::POTA, "K1B40", "US-0002", 7150),
                           makeSpot(SpotSource::POTA, "K1B6", "US-0003", 50150),
                           makeSpot(SpotSource::POTA, "K1NONE", "US-0004", 5000)});
-    for (QPushButton *button : std::as_const(window->bandButtons)) {
+    for (QPushButton *button : std::as_const(inside(window).bandButtons())) {
         if (button->isChecked() != ticked.contains(button->text()))
             QTest::mouseClick(button, Qt::LeftButton);
     }
@@ -342,7 +343,7 @@ void TestWindowFilters::retickingBandShowsSpotsInNoBand()
     window->onSpotsReady({makeSpot(SpotSource::POTA, "K1B20", "US-0001", 14250),
                           makeSpot(SpotSource::POTA, "K1NONE", "US-0004", 5000)});
     QPushButton *band20 = nullptr;
-    for (QPushButton *button : std::as_const(window->bandButtons)) {
+    for (QPushButton *button : std::as_const(inside(window).bandButtons())) {
         if (button->text() == QLatin1String("20m"))
             band20 = button;
     }
@@ -359,16 +360,16 @@ void TestWindowFilters::searchTextTrimmedAndNotSaved()
     start();
     window->onSpotsReady({makeSpot(SpotSource::POTA, "K1ABC", "US-0001", 14250),
                           makeSpot(SpotSource::POTA, "W2XYZ", "US-0002", 14251)});
-    window->saveSettings();
+    inside(window).saveSettings();
     const QByteArray before = readFileBytes(settingsPath());
-    QTest::keyClicks(window->searchEdit, QStringLiteral("  k1abc "));
+    QTest::keyClicks(inside(window).searchEdit(), QStringLiteral("  k1abc "));
     QCOMPARE(shown(), QStringList{"K1ABC"});
     QCOMPARE(readFileBytes(settingsPath()), before);
     window->close();
     QVERIFY(!readFileBytes(settingsPath()).contains("k1abc"));
 
     window = std::make_unique<MainWindow>();
-    QVERIFY(window->searchEdit->text().isEmpty());
+    QVERIFY(inside(window).searchEdit()->text().isEmpty());
 }
 
 void TestWindowFilters::programsDialog_data()
@@ -419,9 +420,9 @@ void TestWindowFilters::programsDialog()
                           makeSpot(SpotSource::POTA, "KP4PO", "K-0001", 14252)});
     window->onSpotsReady({makeSpot(SpotSource::SOTA, "G4SOT", "G/LD-001", 7032),
                           makeSpot(SpotSource::SOTA, "W7SOT", "W7A/AW-001", 7033)});
-    QCOMPARE(window->programsButton->text(), storedPrograms.isEmpty()
-                                                 ? QStringLiteral("Programs…")
-                                                 : QStringLiteral("Programs… ●"));
+    QCOMPARE(inside(window).programsButton()->text(), storedPrograms.isEmpty()
+                                                          ? QStringLiteral("Programs…")
+                                                          : QStringLiteral("Programs… ●"));
 
     QString checks;
     bool handled = false;
@@ -467,19 +468,20 @@ void TestWindowFilters::programsDialog()
             }
         }
     });
-    QTest::mouseClick(window->programsButton, Qt::LeftButton);
+    QTest::mouseClick(inside(window).programsButton(), Qt::LeftButton);
     QVERIFY(handled);
     QCOMPARE(checks, checksAtStart);
 
-    QStringList chosen(window->potaPrograms.cbegin(), window->potaPrograms.cend());
+    QStringList chosen(inside(window).potaPrograms().cbegin(),
+                       inside(window).potaPrograms().cend());
     chosen.sort();
     QCOMPARE(chosen, programs);
-    QStringList chosenAssociations(window->sotaAssociations.cbegin(), window->sotaAssociations.cend());
+    QStringList chosenAssociations(inside(window).sotaAssociations().cbegin(), inside(window).sotaAssociations().cend());
     QCOMPARE(chosenAssociations, associations);
     QCOMPARE(this->shown(), shown);
-    QCOMPARE(window->programsButton->text(), programs.isEmpty() && associations.isEmpty()
-                                                 ? QStringLiteral("Programs…")
-                                                 : QStringLiteral("Programs… ●"));
+    QCOMPARE(inside(window).programsButton()->text(), programs.isEmpty() && associations.isEmpty()
+                                                          ? QStringLiteral("Programs…")
+                                                          : QStringLiteral("Programs… ●"));
     QStringList saved;
     for (const QJsonValue &value : savedSettings().value("potaPrograms").toArray())
         saved.append(value.toString());

@@ -17,6 +17,7 @@
 #include "sources/SotaSpotFetcher.h"
 #include "sources/WwffSpotFetcher.h"
 #include "support/FileLimits.h"
+#include "support/MainWindowTestAccess.h"
 #include "support/ModalDialogs.h"
 #include "support/OfflineNetwork.h"
 #include "support/TestData.h"
@@ -227,7 +228,7 @@ void TestWindowSettings::firstStartWritesFileThatSecondStartKeeps()
     start();
     QVERIFY(QFileInfo(settingsPath()).isFile());
     // The default cluster is there from the first start, so ticking DX connects somewhere.
-    QCOMPARE(window->dxClusters, QList<DxClusterEntry>{DxClusterEntry::defaultEntry()});
+    QCOMPARE(inside(window).dxClusters(), QList<DxClusterEntry>{DxClusterEntry::defaultEntry()});
     QCOMPARE(readObject(settingsPath()).value(QStringLiteral("dxClusters")).toArray().size(), 1);
     QCOMPARE(window->size(), QSize(1200, 680));
     QList<QByteArray> files;
@@ -258,26 +259,26 @@ void TestWindowSettings::firstStartIsTheDefaults()
     const DesktopSettings defaults;
     start();
 
-    QCOMPARE(window->myCallsign, defaults.callsign);
-    QCOMPARE(window->sotaRef, defaults.sotaRef);
-    QCOMPARE(window->maxAgeMins, defaults.maxAgeMins);
-    QCOMPARE(window->refreshIntervalSecs, defaults.refreshIntervalSecs);
-    QCOMPARE(window->hasUserLocation, defaults.hasUserLocation);
-    QCOMPARE(window->latitude, defaults.latitude);
-    QCOMPARE(window->longitude, defaults.longitude);
-    QCOMPARE(window->potaPrograms, defaults.potaPrograms);
-    QCOMPARE(window->sotaAssociations, defaults.sotaAssociations);
-    QCOMPARE(window->watchCallsigns, defaults.watchCallsigns);
-    QCOMPARE(window->watchReferences, defaults.watchReferences);
-    QCOMPARE(window->wsEnabled, defaults.wsEnabled);
-    QCOMPARE(window->wsPort, defaults.wsPort);
-    QCOMPARE(window->wsHost, defaults.wsHost);
-    QCOMPARE(window->ksEnabled, defaults.ksEnabled);
-    QCOMPARE(window->ksHost, defaults.ksHost);
-    QCOMPARE(window->ksPort, defaults.ksPort);
-    QCOMPARE(window->autoAtu, defaults.autoAtu);
-    QCOMPARE(window->autoAtuCheck->isChecked(), defaults.autoAtu);
-    QCOMPARE(window->spotTable->isColumnHidden(StationModel::ColDistance),
+    QCOMPARE(inside(window).myCallsign(), defaults.callsign);
+    QCOMPARE(inside(window).sotaRef(), defaults.sotaRef);
+    QCOMPARE(inside(window).maxAgeMins(), defaults.maxAgeMins);
+    QCOMPARE(inside(window).refreshIntervalSecs(), defaults.refreshIntervalSecs);
+    QCOMPARE(inside(window).hasUserLocation(), defaults.hasUserLocation);
+    QCOMPARE(inside(window).latitude(), defaults.latitude);
+    QCOMPARE(inside(window).longitude(), defaults.longitude);
+    QCOMPARE(inside(window).potaPrograms(), defaults.potaPrograms);
+    QCOMPARE(inside(window).sotaAssociations(), defaults.sotaAssociations);
+    QCOMPARE(inside(window).watchCallsigns(), defaults.watchCallsigns);
+    QCOMPARE(inside(window).watchReferences(), defaults.watchReferences);
+    QCOMPARE(inside(window).wsEnabled(), defaults.wsEnabled);
+    QCOMPARE(inside(window).wsPort(), defaults.wsPort);
+    QCOMPARE(inside(window).wsHost(), defaults.wsHost);
+    QCOMPARE(inside(window).ksEnabled(), defaults.ksEnabled);
+    QCOMPARE(inside(window).ksHost(), defaults.ksHost);
+    QCOMPARE(inside(window).ksPort(), defaults.ksPort);
+    QCOMPARE(inside(window).autoAtu(), defaults.autoAtu);
+    QCOMPARE(inside(window).autoAtuCheck()->isChecked(), defaults.autoAtu);
+    QCOMPARE(inside(window).spotTable()->isColumnHidden(StationModel::ColDistance),
              !defaults.hasUserLocation);
 
     // The members and every control as the file would store them. Two kinds of field are
@@ -287,7 +288,7 @@ void TestWindowSettings::firstStartIsTheDefaults()
     // built rather than any setting's default.
     DesktopSettings expected = defaults;
     expected.dxClusters = {DxClusterEntry::defaultEntry()};
-    const DesktopSettings current = window->currentSettings();
+    const DesktopSettings current = inside(window).currentSettings();
     QVERIFY(!current.windowGeometry.isEmpty());
     expected.windowGeometry = current.windowGeometry;
     expected.windowState = current.windowState;
@@ -307,11 +308,11 @@ void TestWindowSettings::firstStartIsTheDefaults()
                               defaults.sources.gma);
     reference.setModeFilter(defaults.modes.ssb, defaults.modes.cw, defaults.modes.am,
                             defaults.modes.fm, defaults.modes.other);
-    const int statusMode = window->statusCombo->itemData(defaults.statusFilter).toInt();
+    const int statusMode = inside(window).statusCombo()->itemData(defaults.statusFilter).toInt();
     reference.setStatusFilter(statusMode);
     reference.setMaxAgeMinutes(defaults.maxAgeMins);
-    const QStringList shown =
-        shownAcrossFilters(window->stationModel, window->spotProxy, defaults.maxAgeMins);
+    const QStringList shown = shownAcrossFilters(inside(window).stationModel(),
+                                                 inside(window).spotProxy(), defaults.maxAgeMins);
     QVERIFY(!shown.isEmpty());
     QCOMPARE(shown, shownAcrossFilters(&model, &reference, defaults.maxAgeMins));
 
@@ -405,18 +406,18 @@ void TestWindowSettings::editorsKeepTheFileRanges()
 
     // "config.set" and "filter.set" with numbers outside every range.
     window->applyConfigJson(QJsonObject{{"maxAgeMins", kFarBelow}});
-    QCOMPARE(window->maxAgeMins, fileReading("maxAgeMins", kFarBelow));
+    QCOMPARE(inside(window).maxAgeMins(), fileReading("maxAgeMins", kFarBelow));
     window->applyConfigJson(QJsonObject{{"maxAgeMins", kFarAbove}});
-    QCOMPARE(window->maxAgeMins, fileReading("maxAgeMins", kFarAbove));
+    QCOMPARE(inside(window).maxAgeMins(), fileReading("maxAgeMins", kFarAbove));
     window->applyFilterJson(QJsonObject{{"max_age_mins", kFarBelow}});
-    QCOMPARE(window->maxAgeMins, fileReading("maxAgeMins", kFarBelow));
+    QCOMPARE(inside(window).maxAgeMins(), fileReading("maxAgeMins", kFarBelow));
     window->applyFilterJson(QJsonObject{{"max_age_mins", kFarAbove}});
-    QCOMPARE(window->maxAgeMins, fileReading("maxAgeMins", kFarAbove));
+    QCOMPARE(inside(window).maxAgeMins(), fileReading("maxAgeMins", kFarAbove));
     window->applyConfigJson(QJsonObject{{"refreshIntervalSecs", kFarBelow}});
-    QCOMPARE(window->refreshIntervalSecs, fileReading("refreshIntervalSecs", kFarBelow));
+    QCOMPARE(inside(window).refreshIntervalSecs(), fileReading("refreshIntervalSecs", kFarBelow));
     window->applyConfigJson(QJsonObject{{"refreshIntervalSecs", kFarAbove}});
-    QCOMPARE(window->refreshIntervalSecs, int(SpotFetcher::kMaxPollSecs));
-    QVERIFY(window->refreshIntervalSecs > fileReading("refreshIntervalSecs", kFarAbove));
+    QCOMPARE(inside(window).refreshIntervalSecs(), int(SpotFetcher::kMaxPollSecs));
+    QVERIFY(inside(window).refreshIntervalSecs() > fileReading("refreshIntervalSecs", kFarAbove));
 }
 
 void TestWindowSettings::storedFileReachesWindow()
@@ -452,17 +453,17 @@ void TestWindowSettings::storedFileReachesWindow()
     start();
 
     QCOMPARE(window->callsign(), QStringLiteral("G4ABC"));
-    QCOMPARE(window->callsignLabel->text(), QStringLiteral("DE: G4ABC"));
-    QCOMPARE(window->sotaRef, QStringLiteral("G/LD-001"));
-    QCOMPARE(window->maxAgeMins, 45);
-    QCOMPARE(window->refreshIntervalSecs, 300);
-    QCOMPARE(window->rigConfig.rigModel, 3073);
-    QCOMPARE(window->rigConfig.port, QStringLiteral("/dev/ttyUSB9"));
-    QCOMPARE(window->rigConfig.baudRate, 9600);
-    QVERIFY(!window->wwffButton->isChecked());
-    QVERIFY(!window->gmaButton->isChecked());
-    QVERIFY(window->sotaButton->isChecked());
-    QVERIFY(!window->dxButton->isChecked());
+    QCOMPARE(inside(window).callsignLabel()->text(), QStringLiteral("DE: G4ABC"));
+    QCOMPARE(inside(window).sotaRef(), QStringLiteral("G/LD-001"));
+    QCOMPARE(inside(window).maxAgeMins(), 45);
+    QCOMPARE(inside(window).refreshIntervalSecs(), 300);
+    QCOMPARE(inside(window).rigConfig().rigModel, 3073);
+    QCOMPARE(inside(window).rigConfig().port, QStringLiteral("/dev/ttyUSB9"));
+    QCOMPARE(inside(window).rigConfig().baudRate, 9600);
+    QVERIFY(!inside(window).wwffButton()->isChecked());
+    QVERIFY(!inside(window).gmaButton()->isChecked());
+    QVERIFY(inside(window).sotaButton()->isChecked());
+    QVERIFY(!inside(window).dxButton()->isChecked());
     // The source handler ran for each button as the load ticked it: the feeds switched off
     // are stopped and never fetch, not even the first fetch their brief start had queued.
     // GMA was started while WWFF's button went off, then stopped when its own did.
@@ -475,45 +476,47 @@ void TestWindowSettings::storedFileReachesWindow()
     QCOMPARE(gmaStarted.count(), 0);
     QCOMPARE(wwffStarted.count(), 0);
     QVERIFY(!gma->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly)->isActive());
-    QCOMPARE(window->dxClusters,
+    QCOMPARE(inside(window).dxClusters(),
              (QList<DxClusterEntry>{DxClusterEntry{QStringLiteral("127.0.0.1"), 1}}));
-    QVERIFY(!window->fmButton->isChecked());
-    QVERIFY(window->ssbButton->isChecked());
-    QCOMPARE(window->statusCombo->currentIndex(), 3);
-    QCOMPARE(window->statusCombo->currentText(), QStringLiteral("Contacted"));
-    QCOMPARE(window->spotTable->horizontalHeader()->sortIndicatorSection(), 1);
-    QCOMPARE(window->spotTable->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
-    QVERIFY(!window->bandButtons.at(5)->isChecked()); // 20m
-    QVERIFY(!window->bandButtons.at(3)->isChecked()); // 40m
-    QVERIFY(window->bandButtons.at(4)->isChecked());  // 30m
-    QCOMPARE(window->programsButton->text(), QStringLiteral("Programs… ●"));
-    QCOMPARE(window->watchCallsigns, QStringList{"k1abc"});
-    QCOMPARE(window->watchReferences, QStringList{"us-0001"});
-    QVERIFY(!window->wsEnabled);
-    QCOMPARE(window->wsPort, 4000);
-    QCOMPARE(window->wsHost, QString());
-    QCOMPARE(window->ksHost, QStringLiteral("10.0.0.2"));
-    QCOMPARE(window->ksPort, 4001);
-    QVERIFY(window->autoAtu);
-    QVERIFY(window->autoAtuCheck->isChecked());
+    QVERIFY(!inside(window).fmButton()->isChecked());
+    QVERIFY(inside(window).ssbButton()->isChecked());
+    QCOMPARE(inside(window).statusCombo()->currentIndex(), 3);
+    QCOMPARE(inside(window).statusCombo()->currentText(), QStringLiteral("Contacted"));
+    QCOMPARE(inside(window).spotTable()->horizontalHeader()->sortIndicatorSection(), 1);
+    QCOMPARE(inside(window).spotTable()->horizontalHeader()->sortIndicatorOrder(),
+             Qt::AscendingOrder);
+    QVERIFY(!inside(window).bandButtons().at(5)->isChecked()); // 20m
+    QVERIFY(!inside(window).bandButtons().at(3)->isChecked()); // 40m
+    QVERIFY(inside(window).bandButtons().at(4)->isChecked());  // 30m
+    QCOMPARE(inside(window).programsButton()->text(), QStringLiteral("Programs… ●"));
+    QCOMPARE(inside(window).watchCallsigns(), QStringList{"k1abc"});
+    QCOMPARE(inside(window).watchReferences(), QStringList{"us-0001"});
+    QVERIFY(!inside(window).wsEnabled());
+    QCOMPARE(inside(window).wsPort(), 4000);
+    QCOMPARE(inside(window).wsHost(), QString());
+    QCOMPARE(inside(window).ksHost(), QStringLiteral("10.0.0.2"));
+    QCOMPARE(inside(window).ksPort(), 4001);
+    QVERIFY(inside(window).autoAtu());
+    QVERIFY(inside(window).autoAtuCheck()->isChecked());
     // Columns 8 and 9 show with a home location.
-    QVERIFY(!window->spotTable->isColumnHidden(StationModel::ColDistance));
-    QVERIFY(!window->spotTable->isColumnHidden(StationModel::ColBearing));
-    QCOMPARE(window->latitude, 51.5);
-    QCOMPARE(window->longitude, -0.12);
+    QVERIFY(!inside(window).spotTable()->isColumnHidden(StationModel::ColDistance));
+    QVERIFY(!inside(window).spotTable()->isColumnHidden(StationModel::ColBearing));
+    QCOMPARE(inside(window).latitude(), 51.5);
+    QCOMPARE(inside(window).longitude(), -0.12);
 
     // The proxy got the bands, programmes and status: only a contacted 30m spot in a US park.
     StationSpot shown = spotAt(10110, QStringLiteral("K1SHOW"), QStringLiteral("US-0001"));
     StationSpot otherBand = spotAt(14060, QStringLiteral("K1BAND"), QStringLiteral("US-0002"));
     StationSpot otherProgram = spotAt(10112, QStringLiteral("VE1PROG"), QStringLiteral("VE-0001"));
     StationSpot notContacted = spotAt(10114, QStringLiteral("K1NOTC"), QStringLiteral("US-0003"));
-    window->stationModel->mergeSpots({shown, otherBand, otherProgram, notContacted});
+    inside(window).stationModel()->mergeSpots({shown, otherBand, otherProgram, notContacted});
     for (const StationSpot &spot : {shown, otherBand, otherProgram})
-        window->stationModel->setStatusByKey(spot.key(), SpotStatus::Contacted);
-    QCOMPARE(shownCallsigns(window->spotProxy), QStringList{"K1SHOW"});
+        inside(window).stationModel()->setStatusByKey(spot.key(), SpotStatus::Contacted);
+    QCOMPARE(shownCallsigns(inside(window).spotProxy()), QStringList{"K1SHOW"});
 
     // The load itself saved nothing in between; the file now is the window's state.
-    QCOMPARE(readFileBytes(settingsPath()), SettingsFile::toBytes(window->currentSettings()));
+    QCOMPARE(readFileBytes(settingsPath()),
+             SettingsFile::toBytes(inside(window).currentSettings()));
     QCOMPARE(readObject(settingsPath()).value(QStringLiteral("disabledBands")).toArray(),
              (QJsonArray{"40m", "20m"}));
 }
@@ -522,10 +525,10 @@ void TestWindowSettings::locationOffLeavesCoordinatesOut()
 {
     writeSettings(QJsonObject{{"hasUserLocation", false}, {"latitude", 51.5}, {"longitude", 1.0}});
     start();
-    QCOMPARE(window->latitude, 0.0);
-    QCOMPARE(window->longitude, 0.0);
-    QVERIFY(window->spotTable->isColumnHidden(StationModel::ColDistance));
-    QVERIFY(window->spotTable->isColumnHidden(StationModel::ColBearing));
+    QCOMPARE(inside(window).latitude(), 0.0);
+    QCOMPARE(inside(window).longitude(), 0.0);
+    QVERIFY(inside(window).spotTable()->isColumnHidden(StationModel::ColDistance));
+    QVERIFY(inside(window).spotTable()->isColumnHidden(StationModel::ColBearing));
     const QJsonObject saved = readObject(settingsPath());
     QCOMPARE(saved.value(QStringLiteral("latitude")).toDouble(-1), 0.0);
     QCOMPARE(saved.value(QStringLiteral("longitude")).toDouble(-1), 0.0);
@@ -560,13 +563,13 @@ void TestWindowSettings::bandListsAsStored()
     writeSettings(object);
     start();
     int ticked = 0;
-    for (QPushButton *button : std::as_const(window->bandButtons))
+    for (QPushButton *button : std::as_const(inside(window).bandButtons()))
         ticked += button->isChecked() ? 1 : 0;
     QCOMPARE(ticked, tickedButtons);
-    window->stationModel->mergeSpots({spotAt(14060, QStringLiteral("K1BAND20")),
+    inside(window).stationModel()->mergeSpots({spotAt(14060, QStringLiteral("K1BAND20")),
                                       spotAt(7030, QStringLiteral("K1BAND40"), QStringLiteral("US-0002")),
                                       spotAt(5000, QStringLiteral("K1NOBAND"), QStringLiteral("US-0003"))});
-    QCOMPARE(shownCallsigns(window->spotProxy), shown);
+    QCOMPARE(shownCallsigns(inside(window).spotProxy()), shown);
 }
 
 void TestWindowSettings::legacyClusterRewrittenAndUnknownKeysDropped()
@@ -575,7 +578,7 @@ void TestWindowSettings::legacyClusterRewrittenAndUnknownKeysDropped()
                               {"dxcluster", QJsonObject{{"host", "old.example"}, {"port", 7300}}},
                               {"someFutureKey", 5}});
     start();
-    QCOMPARE(window->dxClusters,
+    QCOMPARE(inside(window).dxClusters(),
              (QList<DxClusterEntry>{DxClusterEntry{QStringLiteral("old.example"), 7300}}));
     const QJsonObject saved = readObject(settingsPath());
     QVERIFY(!saved.contains(QStringLiteral("dxcluster")));
@@ -621,19 +624,20 @@ void TestWindowSettings::unusableFileMovedAside()
 
     // Defaults are in use and written as a proper file.
     QVERIFY(QFileInfo(settingsPath()).isFile());
-    QCOMPARE(readFileBytes(settingsPath()), SettingsFile::toBytes(window->currentSettings()));
-    QCOMPARE(window->dxClusters, QList<DxClusterEntry>{DxClusterEntry::defaultEntry()});
+    QCOMPARE(readFileBytes(settingsPath()),
+             SettingsFile::toBytes(inside(window).currentSettings()));
+    QCOMPARE(inside(window).dxClusters(), QList<DxClusterEntry>{DxClusterEntry::defaultEntry()});
 
     // On the note bar, where the first fetches' status-bar messages leave it readable.
     const QStringList texts = messagesAfterStart();
     QVERIFY(texts.contains(QStringLiteral("Consulting the celestial registry…")));
-    QVERIFY(!window->noteBar->isHidden());
-    const QString note = window->noteBarLabel->text();
+    QVERIFY(!inside(window).noteBar()->isHidden());
+    const QString note = inside(window).noteBarLabel()->text();
     QVERIFY2(note.startsWith(QStringLiteral("Settings file was unusable ("))
                  && note.endsWith(QStringLiteral(") — kept as ") + movedTo
                                   + QStringLiteral(", defaults in use")),
              qPrintable(note));
-    QCOMPARE(window->noteBarLabel->textFormat(), Qt::PlainText);
+    QCOMPARE(inside(window).noteBarLabel()->textFormat(), Qt::PlainText);
 }
 
 // The rename aside fails while the window starts (a folder this user may not change; root
@@ -651,14 +655,14 @@ void TestWindowSettings::unusableFileThatCannotBeMovedIsNeverWritten()
         start();
         QVERIFY(QFile::setPermissions(folder, writable));
     }
-    QVERIFY(!window->noteBar->isHidden());
-    const QString note = window->noteBarLabel->text();
+    QVERIFY(!inside(window).noteBar()->isHidden());
+    const QString note = inside(window).noteBarLabel()->text();
     QVERIFY2(note.startsWith(QStringLiteral("Settings file %1 is unusable (").arg(settingsPath()))
                  && note.endsWith(QStringLiteral(") — settings will not be saved this run")),
              qPrintable(note));
 
-    window->autoAtuCheck->setChecked(true);
-    window->saveSettings();
+    inside(window).autoAtuCheck()->setChecked(true);
+    inside(window).saveSettings();
     QCOMPARE(readFileBytes(settingsPath()), bytes);
     window->show();
     QVERIFY(window->close());
@@ -685,15 +689,15 @@ void TestWindowSettings::saveDuringLoadWritesNothing()
 {
     start();
     QVERIFY(QFile::remove(settingsPath()));
-    window->loadingSettings = true;
-    window->saveSettings();
+    inside(window).loadingSettings() = true;
+    inside(window).saveSettings();
     // The Auto ATU box and the filter handlers save through the same door.
-    window->autoAtuCheck->setChecked(true);
+    inside(window).autoAtuCheck()->setChecked(true);
     QVERIFY(!QFileInfo::exists(settingsPath()));
     finishEventLoopTurn();
     QVERIFY(!QFileInfo::exists(settingsPath()));
-    window->loadingSettings = false;
-    window->saveSettings();
+    inside(window).loadingSettings() = false;
+    inside(window).saveSettings();
     finishEventLoopTurn();
     QVERIFY(QFileInfo::exists(settingsPath()));
 }
@@ -714,20 +718,21 @@ void TestWindowSettings::failedWriteSaidOnce()
     // A folder with something in it where the file belongs: the rename onto it fails.
     QVERIFY(QFile::remove(settingsPath()));
     QVERIFY(QDir().mkpath(settingsPath() + QStringLiteral("/inside")));
-    window->saveSettings();
+    inside(window).saveSettings();
     finishEventLoopTurn();
-    window->saveSettings();
+    inside(window).saveSettings();
     finishEventLoopTurn();
     const QString text = QStringLiteral("Cannot write settings file %1").arg(settingsPath());
-    QVERIFY(!window->noteBar->isHidden());
-    QCOMPARE(window->noteBarLabel->text(), text);
+    QVERIFY(!inside(window).noteBar()->isHidden());
+    QCOMPARE(inside(window).noteBarLabel()->text(), text);
     // Dismissed, it does not come back for the next failure of the run.
-    QTest::mouseClick(window->noteBar->findChild<QPushButton *>(QStringLiteral("noteBarDismiss")),
-                      Qt::LeftButton);
-    QVERIFY(window->noteBar->isHidden());
-    window->saveSettings();
+    QTest::mouseClick(
+        inside(window).noteBar()->findChild<QPushButton *>(QStringLiteral("noteBarDismiss")),
+        Qt::LeftButton);
+    QVERIFY(inside(window).noteBar()->isHidden());
+    inside(window).saveSettings();
     finishEventLoopTurn();
-    QVERIFY(window->noteBar->isHidden());
+    QVERIFY(inside(window).noteBar()->isHidden());
     QVERIFY(QFileInfo(settingsPath() + QStringLiteral("/inside")).isDir());
 }
 
