@@ -172,8 +172,8 @@ AdifFile readAdif(const QByteArray &bytes)
         const qsizetype close = bytes.indexOf('>', pos);
         if (close < 0)
             break;
-        const QList<QByteArray> spec = bytes.mid(pos + 1, close - pos - 1).split(':');
-        const QString name = QString::fromLatin1(spec.at(0)).toUpper();
+        const QList<QByteArray> specifier = bytes.mid(pos + 1, close - pos - 1).split(':');
+        const QString name = QString::fromLatin1(specifier.at(0)).toUpper();
         qsizetype next = close + 1;
         if (name == QLatin1String("EOH")) {
             file.header = current;
@@ -185,7 +185,7 @@ AdifFile readAdif(const QByteArray &bytes)
             file.recordSpansLines = file.recordSpansLines || lineBreakInRecord;
             lineBreakInRecord = false;
         } else {
-            const int length = spec.value(1).toInt();
+            const int length = specifier.value(1).toInt();
             current.insert(name, bytes.mid(next, length));
             next += length;
         }
