@@ -160,17 +160,23 @@ void TestContactLog::failedAppendIsReported()
     QVERIFY(!ContactLog::append(QStringLiteral("/dev/full"), QJsonObject{{"a", 1}}, &error));
     QVERIFY(!error.isEmpty());
 
-    const QString limited = m_dir.filePath(QStringLiteral("limited.jsonl"));
-    QVERIFY(ContactLog::append(limited, QJsonObject{{"a", 1}}));
-    const QByteArray before = readFile(limited);
-    {
-        const FileSizeLimit limit{rlim_t(before.size())};
-        QVERIFY(limit.isActive());
-        error.clear();
-        QVERIFY(!ContactLog::append(limited, QJsonObject{{"a", 2}}, &error));
-        QVERIFY(!error.isEmpty());
+    // No room at all, and room for three bytes of the line: the fragment is cut off again,
+    // so the next contact starts a line of its own.
+    for (const int room : {0, 3}) {
+        const QString limited = m_dir.filePath(QStringLiteral("limited-%1.jsonl").arg(room));
+        QVERIFY(ContactLog::append(limited, QJsonObject{{"a", 1}}));
+        const QByteArray before = readFile(limited);
+        {
+            const FileSizeLimit limit{rlim_t(before.size() + room)};
+            QVERIFY(limit.isActive());
+            error.clear();
+            QVERIFY(!ContactLog::append(limited, QJsonObject{{"a", 2}}, &error));
+            QVERIFY(!error.isEmpty());
+        }
+        QCOMPARE(readFile(limited), before);
+        QVERIFY(ContactLog::append(limited, QJsonObject{{"a", 3}}));
+        QCOMPARE(readFile(limited), before + "{\"a\":3}\n");
     }
-    QCOMPARE(readFile(limited), before);
 }
 
 QTEST_GUILESS_MAIN(TestContactLog)

@@ -80,12 +80,20 @@ bool append(const QString &path, const QJsonObject &record, QString *error)
             *error = file.errorString();
         return false;
     }
-    if (file.write(line) != line.size()) {
-        if (error)
-            *error = file.errorString();
-        return false;
+    const qint64 written = file.write(line);
+    if (written == line.size())
+        return true;
+    // A full disk or a size limit can take part of the line: it is cut off again, or the next
+    // contact would be glued to the fragment and lost to a reader of lines as well. QFile sets
+    // no error for a write that took some of the bytes.
+    if (written > 0)
+        file.resize(file.size() - written);
+    if (error) {
+        *error = file.error() != QFileDevice::NoError
+                     ? file.errorString()
+                     : QStringLiteral("Only %1 of %2 bytes could be written").arg(written).arg(line.size());
     }
-    return true;
+    return false;
 }
 
 } // namespace ContactLog
