@@ -26,8 +26,9 @@ void apply(QNetworkReply *reply, qint64 maxBytes)
 
 bool exceeded(const QNetworkReply *reply, qint64 maxBytes)
 {
-    // A reply may have arrived whole before its size was seen.
-    return reply->property(kTooLargeProperty).toBool() || reply->bytesAvailable() > maxBytes;
+    // A reply may have arrived whole before its size was seen; a failed one is its failure.
+    return reply->property(kTooLargeProperty).toBool()
+        || (reply->error() == QNetworkReply::NoError && reply->bytesAvailable() > maxBytes);
 }
 
 } // namespace ReplySizeLimit

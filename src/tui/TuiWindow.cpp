@@ -489,13 +489,22 @@ void TuiWindow::handleKey(int key)
     case 'l':
         if (!visibleList.isEmpty()) {
             const int source = selectedSpot().source;
+            const bool notedBefore = noteShowing();
             const bool logged = markSelected(SpotStatus::Contacted);
+            // The marks' save may have raised its note just now, and that note is said once a
+            // run: the log's outcome follows it on the line instead of replacing it.
+            const QString marksNote = !notedBefore && noteShowing() ? statusMessage : QString();
             const QString file =
                 ContactLog::displayPath(source, model->currentUtc().date());
-            if (logged)
-                showStatusMessage(QStringLiteral("Contact logged to ") + file, 3000);
+            const QString outcome = logged
+                ? QStringLiteral("Contact logged to ") + file
+                : QStringLiteral("Could not write contact log %1").arg(file);
+            if (!marksNote.isEmpty())
+                showNote(marksNote + QStringLiteral(" — ") + outcome);
+            else if (logged)
+                showStatusMessage(outcome, 3000);
             else
-                showNote(QStringLiteral("Could not write contact log %1").arg(file));
+                showNote(outcome);
         }
         break;
     case 'q':

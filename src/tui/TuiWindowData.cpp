@@ -80,6 +80,8 @@ void TuiWindow::mergeIntoTable(const QList<StationSpot> &spots, int answers, boo
 
 void TuiWindow::onFetchError(QString error)
 {
+    // Held spots came first; merged first, the fetch count comes out as one by one.
+    mergeHeldDxSpots();
     pendingFetches = std::max(pendingFetches - 1, 0);
     if (!noteShowing())
         showStatusMessage(QStringLiteral("Fetch error: ") + error, 8000);
@@ -87,6 +89,7 @@ void TuiWindow::onFetchError(QString error)
 
 void TuiWindow::onFetchStarted()
 {
+    mergeHeldDxSpots();
     pendingFetches += 1;
     if (!noteShowing())
         showStatusMessage(QStringLiteral("Fetching spots…"), 3000);

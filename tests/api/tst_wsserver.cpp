@@ -704,8 +704,12 @@ void TestWsServer::unfinishedHandshakesAreClosed()
 {
     constexpr int kTimeoutMs = 300;
     constexpr int kIdle = 200;
-    server->setHandshakeTimeout(kTimeoutMs);
     const quint16 port = server->port();
+    // A client whose handshake completed is not touched by the limit. It connects under the
+    // real limit, as a loaded run may take longer than the short one to finish a handshake.
+    ApiTestClient client;
+    QVERIFY(client.open(port));
+    server->setHandshakeTimeout(kTimeoutMs);
 
     std::vector<std::unique_ptr<QTcpSocket>> idle;
     int closed = 0;
@@ -726,10 +730,6 @@ void TestWsServer::unfinishedHandshakesAreClosed()
     half.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(halfConnected.wait(5000));
     half.write(handshake(port, QByteArray()).left(60));
-
-    // A client whose handshake completed is not touched by the limit.
-    ApiTestClient client;
-    QVERIFY(client.open(port));
 
     QTRY_COMPARE_WITH_TIMEOUT(closed, kIdle, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(halfClosed.size(), 1, 5000);

@@ -361,6 +361,8 @@ private slots:
     void markKeys();
     void contactLogRecord();
     void blockedFilesAreSaid();
+    void marksNoteStandsWhenTheFirstMarkIsALog_data();
+    void marksNoteStandsWhenTheFirstMarkIsALog();
     void tuneKeyOnlyTellsTheRadioIsMissing();
     void refreshKeyFetchesPotaAndSotaAlways();
     void withoutSettingsEveryFeedPolls();
@@ -754,6 +756,44 @@ void TestTuiWindow::blockedFilesAreSaid()
     QVERIFY(!run.tmux->screen().last().contains(QStringLiteral("Fetching spots")));
     QVERIFY(QFileInfo(run.dataPath(log) + QStringLiteral("/inside")).isDir());
     QVERIFY(QFileInfo(run.dataPath(QStringLiteral("contact-status.json"))).isDir());
+}
+
+void TestTuiWindow::marksNoteStandsWhenTheFirstMarkIsALog_data()
+{
+    QTest::addColumn<bool>("logBlocked");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("log written") << false << QStringLiteral("Contact logged to");
+    QTest::newRow("log blocked") << true << QStringLiteral("Could not write contact log");
+}
+
+void TestTuiWindow::marksNoteStandsWhenTheFirstMarkIsALog()
+{
+    QFETCH(bool, logBlocked);
+    QFETCH(QString, outcome);
+
+    TuiRun run;
+    run.proxy.setRefusing(true);
+    run.setClock(kFarClock);
+    const QString log = QStringLiteral("contacts-pota-") + dateText(kFarClock) + QStringLiteral(".jsonl");
+    QVERIFY(QDir().mkpath(run.dataPath(QStringLiteral("contact-status.json")) + QStringLiteral("/inside")));
+    if (logBlocked)
+        QVERIFY(QDir().mkpath(run.dataPath(log) + QStringLiteral("/inside")));
+    run.setBatches(QJsonObject{
+        {QStringLiteral("pota"), QJsonArray{spotJson("K1ABC", "US-0001", 14250.5, 60),
+                                            spotJson("K2DEF", "US-0002", 14260, 60)}}});
+    // Wide enough for the start of both texts in the status line's left part.
+    QVERIFY(run.start(300, 24));
+    QVERIFY(run.waitForSpots(2));
+
+    // The first mark of the run is a log: the marks' note, said once a run, leads the line and
+    // the log's outcome follows it.
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("l")}));
+    QVERIFY2(run.tmux->waitForScreen([&](const QStringList &screen) {
+        return screen.last().startsWith(
+                   QStringLiteral(" Cannot write contact marks ~/.varnel/contact-status.json — ")
+                   + outcome);
+    }), qPrintable(run.tmux->lastScreenText()));
+    QCOMPARE(QFileInfo(run.dataPath(log)).isFile(), !logBlocked);
 }
 
 void TestTuiWindow::tuneKeyOnlyTellsTheRadioIsMissing()
