@@ -35,11 +35,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWebSocket>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -193,10 +195,12 @@ BENCHMARK(BM_OneDxSpotInto20000Rows)
 // A client on a plain TCP socket that upgrades to WebSocket and then counts the whole frames
 // it receives. Counting bytes, rather than decoding every list into a QString as QWebSocket
 // would, keeps the clients' own work from swamping what is timed: the window's merge, its
-// sending, and the transport.
+// sending, and the transport. The clients run on a thread of their own, as real clients are
+// programs of their own: their reading goes on beside the window's thread, not inside it.
 struct RawClient {
-    QTcpSocket socket;
-    qint64 *received = nullptr;
+    QTcpSocket *socket = nullptr;
+    std::atomic<qint64> *received = nullptr;
+    std::vector<char> buffer = std::vector<char>(1 << 20);
     bool upgraded = false;
     QByteArray pending;   // the answer to the upgrade, then a frame header being read
     qint64 payloadLeft = 0;
@@ -219,7 +223,7 @@ struct RawClient {
                 data += take;
                 size -= take;
                 if (payloadLeft == 0)
-                    ++*received;
+                    received->fetch_add(1);
                 continue;
             }
             pending.append(*data++);
@@ -238,17 +242,16 @@ struct RawClient {
             }
             pending.clear();
             if (length == 0)
-                ++*received;
+                received->fetch_add(1);
             payloadLeft = length;
         }
     }
 
     void readAvailable()
     {
-        static char buffer[1 << 20];
         qint64 n;
-        while ((n = socket.read(buffer, sizeof buffer)) > 0)
-            consume(buffer, n);
+        while ((n = socket->read(buffer.data(), qint64(buffer.size()))) > 0)
+            consume(buffer.data(), n);
     }
 };
 
@@ -256,31 +259,47 @@ struct RawClient {
 // there to let them drain).
 struct Clients {
     std::vector<std::unique_ptr<RawClient>> sockets;
-    qint64 received = 0;
+    std::atomic<qint64> received{0};
+    QThread thread;
+    // Lives on the clients' thread; the sockets are its children.
+    QObject *host = nullptr;
+
+    ~Clients() { close(); }
 
     bool open(int count, quint16 port)
+    {
+        thread.start();
+        host = new QObject;
+        host->moveToThread(&thread);
+        QMetaObject::invokeMethod(host, [this, count, port] { connectAll(count, port); },
+                                  Qt::BlockingQueuedConnection);
+        // Each is greeted with two messages.
+        return waitFor(0, 2 * count);
+    }
+
+    // On the clients' thread.
+    void connectAll(int count, quint16 port)
     {
         for (int i = 0; i < count; ++i) {
             auto client = std::make_unique<RawClient>();
             client->received = &received;
+            client->socket = new QTcpSocket(host);
             RawClient *raw = client.get();
             // What waits beyond this stays in the kernel until read, as in a client that
             // processes its messages as they come.
-            raw->socket.setReadBufferSize(256 * 1024);
-            QObject::connect(&raw->socket, &QTcpSocket::readyRead, [raw] { raw->readAvailable(); });
-            QObject::connect(&raw->socket, &QTcpSocket::connected, [raw, port] {
-                raw->socket.write(QStringLiteral("GET / HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n"
+            raw->socket->setReadBufferSize(256 * 1024);
+            QObject::connect(raw->socket, &QTcpSocket::readyRead, [raw] { raw->readAvailable(); });
+            QObject::connect(raw->socket, &QTcpSocket::connected, [raw, port] {
+                raw->socket->write(QStringLiteral("GET / HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n"
                                                  "Upgrade: websocket\r\nConnection: Upgrade\r\n"
                                                  "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
                                                  "Sec-WebSocket-Version: 13\r\n\r\n")
                                       .arg(port)
                                       .toLatin1());
             });
-            raw->socket.connectToHost(QHostAddress::LocalHost, port);
+            raw->socket->connectToHost(QHostAddress::LocalHost, port);
             sockets.push_back(std::move(client));
         }
-        // Each is greeted with two messages.
-        return waitFor(received, 2 * count);
     }
 
     bool waitFor(qint64 from, qint64 more)
@@ -297,6 +316,17 @@ struct Clients {
 
     void close()
     {
+        if (!host)
+            return;
+        // The sockets go on their own thread, then the thread ends and takes the host with it.
+        QMetaObject::invokeMethod(host, [this] {
+            for (const auto &client : sockets)
+                delete client->socket;
+        }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+        delete host;
+        host = nullptr;
         sockets.clear();
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
