@@ -16,14 +16,14 @@ QLabel#updateBarLabel {
 QLabel#updateBarLabel a {
     color: #7fbf7f;
 }
-QPushButton#updateBarDismiss {
+QPushButton#updateBarDismiss, QPushButton#noteBarDismiss {
     color: #c9a84c;
     background: transparent;
     border: none;
     font-size: 16px;
     font-weight: bold;
 }
-QPushButton#updateBarDismiss:hover {
+QPushButton#updateBarDismiss:hover, QPushButton#noteBarDismiss:hover {
     color: #e8e0d0;
 }
 QMainWindow, QWidget {

@@ -103,6 +103,8 @@ private slots:
     void menus_data();
     void menus();
     void updateBarDismiss();
+    void dismissButtonsShowTheirCross_data();
+    void dismissButtonsShowTheirCross();
 
     void batchesReachTableWithCounts();
     void refreshLabelWaitsForOutstandingFetches();
@@ -427,6 +429,32 @@ void TestMainWindow::updateBarDismiss()
     QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("updateBarDismiss")),
                       Qt::LeftButton);
     QVERIFY(!inside(window).updateBar()->isVisible());
+}
+
+void TestMainWindow::dismissButtonsShowTheirCross_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("update bar") << QStringLiteral("updateBarDismiss");
+    QTest::newRow("note bar") << QStringLiteral("noteBarDismiss");
+}
+
+void TestMainWindow::dismissButtonsShowTheirCross()
+{
+    // A 22-pixel button under the usual push-button rule has its "×" clipped away, and the bar
+    // has no visible way to close: both bars' buttons need the bar's own rule.
+    QFETCH(QString, name);
+    auto *button = window->findChild<QPushButton *>(name);
+    QVERIFY(button);
+    const QImage image = button->grab().toImage();
+    int gold = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.red() > 120 && pixel.green() > 90 && pixel.blue() < 90)
+                ++gold;
+        }
+    }
+    QVERIFY2(gold >= 4, qPrintable(QString::number(gold)));
 }
 
 void TestMainWindow::batchesReachTableWithCounts()
