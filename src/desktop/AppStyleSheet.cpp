@@ -20,6 +20,7 @@ QPushButton#updateBarDismiss, QPushButton#noteBarDismiss {
     color: #c9a84c;
     background: transparent;
     border: none;
+    padding: 0px;
     font-size: 16px;
     font-weight: bold;
 }

@@ -440,21 +440,24 @@ void TestMainWindow::dismissButtonsShowTheirCross_data()
 
 void TestMainWindow::dismissButtonsShowTheirCross()
 {
-    // A 22-pixel button under the usual push-button rule has its "×" clipped away, and the bar
-    // has no visible way to close: both bars' buttons need the bar's own rule.
+    // A 22-pixel button keeps its "×" whole only without the usual push-button padding, which
+    // would clip it to a sliver and leave the bar no visible way to close.
     QFETCH(QString, name);
     auto *button = window->findChild<QPushButton *>(name);
     QVERIFY(button);
     const QImage image = button->grab().toImage();
-    int gold = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
+    // The columns that hold some of the cross's gold: a clipped cross leaves a sliver.
+    int columns = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
             const QColor pixel = image.pixelColor(x, y);
-            if (pixel.red() > 120 && pixel.green() > 90 && pixel.blue() < 90)
-                ++gold;
+            if (pixel.red() > 120 && pixel.green() > 90 && pixel.blue() < 90) {
+                ++columns;
+                break;
+            }
         }
     }
-    QVERIFY2(gold >= 4, qPrintable(QString::number(gold)));
+    QVERIFY2(columns >= 6, qPrintable(QString::number(columns)));
 }
 
 void TestMainWindow::batchesReachTableWithCounts()
