@@ -62,6 +62,17 @@ QLabel *makeCtrlLabel(const QString &text, QWidget *parent)
     return label;
 }
 
+// The "×" that closes one of the bars above the table.
+QPushButton *makeDismissButton(const QString &objectName, QWidget *bar)
+{
+    auto *button = new QPushButton(QStringLiteral("×"), bar);
+    button->setObjectName(objectName);
+    button->setFixedSize(22, 22);
+    button->setFlat(true);
+    button->setToolTip(QStringLiteral("Dismiss"));
+    return button;
+}
+
 QHBoxLayout *makeRow(int spacing)
 {
     auto *row = new QHBoxLayout;
@@ -200,11 +211,7 @@ void MainWindow::setupCentralWidget()
                                         "<a href=\"%1\">Visit %1 to download.</a>")
                              .arg(downloadUrl));
     updateLayout->addWidget(updateLabel, 1);
-    auto *dismiss = new QPushButton(QStringLiteral("×"), updateBar);
-    dismiss->setObjectName(QStringLiteral("updateBarDismiss"));
-    dismiss->setFixedSize(22, 22);
-    dismiss->setFlat(true);
-    dismiss->setToolTip(QStringLiteral("Dismiss"));
+    auto *dismiss = makeDismissButton(QStringLiteral("updateBarDismiss"), updateBar);
     connect(dismiss, &QPushButton::clicked, updateBar, &QWidget::hide);
     updateLayout->addWidget(dismiss);
     centralLayout->addWidget(updateBar);
@@ -225,11 +232,7 @@ void MainWindow::setupCentralWidget()
     noteBarLabel->setWordWrap(true);
     noteBarLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     noteLayout->addWidget(noteBarLabel, 1);
-    auto *noteDismiss = new QPushButton(QStringLiteral("×"), noteBar);
-    noteDismiss->setObjectName(QStringLiteral("noteBarDismiss"));
-    noteDismiss->setFixedSize(22, 22);
-    noteDismiss->setFlat(true);
-    noteDismiss->setToolTip(QStringLiteral("Dismiss"));
+    auto *noteDismiss = makeDismissButton(QStringLiteral("noteBarDismiss"), noteBar);
     connect(noteDismiss, &QPushButton::clicked, this, [this] {
         noteBar->hide();
         notesShown.clear();

@@ -888,17 +888,7 @@ void StationModel::setHighlightGroup(int groupId)
 
 void StationModel::setReferenceLocation(const QString &reference, double lat, double lon)
 {
-    for (int row = 0; row < spots.size(); ++row) {
-        const StationSpot &s = spots.at(row);
-        if (s.hasPosition || s.reference != reference)
-            continue;
-        StationSpot &target = spots[row];
-        target.hasPosition = true;
-        target.lat = lat;
-        target.lon = lon;
-        rowChanged(row);
-        emitRowChanged(row, ColDistance, ColBearing);
-    }
+    setReferenceLocations({{reference, {lat, lon}}});
 }
 
 void StationModel::setReferenceLocations(const QHash<QString, Position> &positions)

@@ -3,16 +3,11 @@
 #include "desktop/records/ContactLog.h"
 #include "model/StationModel.h"
 #include "radio/HamlibController.h"
-#include "sources/BotaSpotFetcher.h"
 #include "sources/DxClusterFetcher.h"
 #include "sources/DxSpotBurst.h"
-#include "sources/GmaSpotFetcher.h"
-#include "sources/PotaSpotFetcher.h"
 #include "sources/ProgrammeFeed.h"
-#include "sources/SotaSpotFetcher.h"
+#include "sources/SpotFetcher.h"
 #include "sources/UpdateChecker.h"
-#include "sources/WwbotaSpotFetcher.h"
-#include "sources/WwffSpotFetcher.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
