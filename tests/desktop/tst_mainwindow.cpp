@@ -340,13 +340,7 @@ void TestMainWindow::initialState()
     QCOMPARE(inside(window).unheardButton()->text(), QStringLiteral("Mark [U]nheard/QRT"));
 
     // Radio strip: every control disabled, the readout idle.
-    for (QWidget *control : std::initializer_list<QWidget *>{
-             inside(window).filterNarrowButton(), inside(window).filterNormalButton(),
-             inside(window).filterWideButton(), inside(window).muteButton(),
-             inside(window).volumeSlider(), inside(window).rfPowerSlider(),
-             inside(window).breakInOffButton(), inside(window).breakInSemiButton(),
-             inside(window).breakInFullButton(), inside(window).cwWpmSpin(),
-             inside(window).atuButton(), inside(window).autoAtuCheck()})
+    for (QWidget *control : inside(window).radioStripControls())
         QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
     QVERIFY(inside(window).filterNormalButton()->isChecked());
     QVERIFY(inside(window).breakInOffButton()->isChecked());

@@ -128,6 +128,9 @@ private slots:
 
 private:
     bool connectDummyRig();
+    // Starts the fake companion and links the window's bridge to it; true once the client
+    // has heard "ks.connected".
+    bool linkBridge();
     void emitSpots(const QList<StationSpot> &spots);
 
     std::unique_ptr<QTemporaryDir> home;
@@ -179,6 +182,19 @@ bool TestMainWindowApi::connectDummyRig()
     inside(window).rigConfig() = dummyRig();
     window->connectRadio();
     return QTest::qWaitFor([this] { return window->isRadioConnected(); }, 10000);
+}
+
+bool TestMainWindowApi::linkBridge()
+{
+    companion = std::make_unique<FakeCompanion>();
+    if (!companion->listen())
+        return false;
+    inside(window).ksEnabled() = true;
+    inside(window).ksPort() = companion->port();
+    inside(window).ksClient()->setEndpoint(inside(window).ksHost(),
+                                           quint16(inside(window).ksPort()));
+    inside(window).ksClient()->setEnabled(true);
+    return client->waitForEvent(QStringLiteral("ks.connected"));
 }
 
 void TestMainWindowApi::emitSpots(const QList<StationSpot> &spots)
@@ -421,14 +437,7 @@ void TestMainWindowApi::closingTheWindowSaysTheRadioIsGone()
 void TestMainWindowApi::bridgeTakesTheRoutedCommands()
 {
     emitSpots({spot(SpotSource::POTA, QStringLiteral("K1AAA"), QStringLiteral("US-0001"), 7032.5)});
-    companion = std::make_unique<FakeCompanion>();
-    QVERIFY(companion->listen());
-    inside(window).ksEnabled() = true;
-    inside(window).ksPort() = companion->port();
-    inside(window).ksClient()->setEndpoint(inside(window).ksHost(),
-                                           quint16(inside(window).ksPort()));
-    inside(window).ksClient()->setEnabled(true);
-    QVERIFY(client->waitForEvent(QStringLiteral("ks.connected")));
+    QVERIFY(linkBridge());
     const QString linked = QStringLiteral("{\"host\":\"127.0.0.1\",\"port\":%1}").arg(companion->port());
     QCOMPARE(canonical(dataOf(client->lastEvent(QStringLiteral("ks.connected")))), linked);
     QVERIFY(QTest::qWaitFor([this] { return !companion->messages().isEmpty(); }, 5000));
@@ -483,14 +492,7 @@ void TestMainWindowApi::pollFinishingAfterTheBridgeLinksIsDropped()
 {
     QVERIFY(connectDummyRig());
     QVERIFY(client->waitForEvent(QStringLiteral("radio.frequency")));
-    companion = std::make_unique<FakeCompanion>();
-    QVERIFY(companion->listen());
-    inside(window).ksEnabled() = true;
-    inside(window).ksPort() = companion->port();
-    inside(window).ksClient()->setEndpoint(inside(window).ksHost(),
-                                           quint16(inside(window).ksPort()));
-    inside(window).ksClient()->setEnabled(true);
-    QVERIFY(client->waitForEvent(QStringLiteral("ks.connected")));
+    QVERIFY(linkBridge());
     companion->sendRadioFrequency(21074, QStringLiteral("USB"));
     QVERIFY(client->waitUntil([this] {
         return dataOf(client->lastEvent(QStringLiteral("radio.frequency"))).value(QLatin1String("freq_khz")).toDouble()

@@ -337,13 +337,7 @@ void TestRadioPanel::answerQuestion(QMessageBox::StandardButton answer)
 QString TestRadioPanel::enabledText() const
 {
     QString text;
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             inside(window).filterNarrowButton(), inside(window).filterNormalButton(),
-             inside(window).filterWideButton(), inside(window).muteButton(),
-             inside(window).volumeSlider(), inside(window).rfPowerSlider(),
-             inside(window).breakInOffButton(), inside(window).breakInSemiButton(),
-             inside(window).breakInFullButton(), inside(window).cwWpmSpin(),
-             inside(window).atuButton(), inside(window).autoAtuCheck()})
+    for (QWidget *w : inside(window).radioStripControls())
         text += w->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
     return text;
 }

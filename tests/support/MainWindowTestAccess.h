@@ -6,6 +6,11 @@
 
 #include "desktop/MainWindow.h"
 
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+
 #include <chrono>
 #include <memory>
 
@@ -55,6 +60,16 @@ public:
     QPushButton *breakInFullButton() const { return m_window.breakInFullButton; }
     QSpinBox *cwWpmSpin() const { return m_window.cwWpmSpin; }
     QPushButton *atuButton() const { return m_window.atuButton; }
+    // Every control of the radio strip, in the strip's order, Auto ATU last.
+    QList<QWidget *> radioStripControls() const
+    {
+        return {m_window.filterNarrowButton, m_window.filterNormalButton,
+                m_window.filterWideButton,   m_window.muteButton,
+                m_window.volumeSlider,       m_window.rfPowerSlider,
+                m_window.breakInOffButton,   m_window.breakInSemiButton,
+                m_window.breakInFullButton,  m_window.cwWpmSpin,
+                m_window.atuButton,          m_window.autoAtuCheck};
+    }
     QFrame *detailPanel() const { return m_window.detailPanel; }
     QLabel *detailCallsign() const { return m_window.detailCallsign; }
     QLabel *detailReference() const { return m_window.detailReference; }
