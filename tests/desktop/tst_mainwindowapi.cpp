@@ -189,11 +189,7 @@ bool TestMainWindowApi::linkBridge()
     companion = std::make_unique<FakeCompanion>();
     if (!companion->listen())
         return false;
-    inside(window).ksEnabled() = true;
-    inside(window).ksPort() = companion->port();
-    inside(window).ksClient()->setEndpoint(inside(window).ksHost(),
-                                           quint16(inside(window).ksPort()));
-    inside(window).ksClient()->setEnabled(true);
+    inside(window).enableBridgeTo(companion->port());
     return client->waitForEvent(QStringLiteral("ks.connected"));
 }
 

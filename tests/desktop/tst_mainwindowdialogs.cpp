@@ -188,11 +188,7 @@ bool TestMainWindowDialogs::linkBridge(FakeCompanion &companion)
     if (!companion.listen())
         return false;
     inside(window).ksClient()->setRetryIntervalMs(100);
-    inside(window).ksEnabled() = true;
-    inside(window).ksPort() = companion.port();
-    inside(window).ksClient()->setEndpoint(inside(window).ksHost(),
-                                           quint16(inside(window).ksPort()));
-    inside(window).ksClient()->setEnabled(true);
+    inside(window).enableBridgeTo(companion.port());
     return QTest::qWaitFor([this] { return window->isKsConnected(); }, 10000);
 }
 

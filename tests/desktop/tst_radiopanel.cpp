@@ -289,11 +289,7 @@ bool TestRadioPanel::linkBridge()
     companion = std::make_unique<FakeCompanion>();
     if (!companion->listen())
         return false;
-    inside(window).ksEnabled() = true;
-    inside(window).ksPort() = companion->port();
-    inside(window).ksClient()->setEndpoint(inside(window).ksHost(),
-                                           quint16(inside(window).ksPort()));
-    inside(window).ksClient()->setEnabled(true);
+    inside(window).enableBridgeTo(companion->port());
     if (!QTest::qWaitFor([this] { return window->isKsConnected(); }, 10000))
         return false;
     if (!QTest::qWaitFor([this] { return !companion->messages().isEmpty(); }, 5000)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "desktop/MainWindow.h"
+#include "radio/KsClient.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -29,6 +30,15 @@ public:
     HamlibController *hamlib() const { return m_window.hamlib; }
     QThread *radioThread() const { return m_window.radioThread; }
     KsClient *ksClient() const { return m_window.ksClient; }
+    // Points the bridge at a companion on 127.0.0.1:port and turns it on; the link follows
+    // once the client connects.
+    void enableBridgeTo(quint16 port) const
+    {
+        m_window.ksEnabled = true;
+        m_window.ksPort = port;
+        m_window.ksClient->setEndpoint(m_window.ksHost, quint16(m_window.ksPort));
+        m_window.ksClient->setEnabled(true);
+    }
 
     // Widgets.
     QTableView *spotTable() const { return m_window.spotTable; }
