@@ -49,3 +49,9 @@ bool StationSpot::isSameActivation(const StationSpot &other) const
         && reference.compare(other.reference, Qt::CaseInsensitive) == 0
         && !sameCall;
 }
+
+bool StationSpot::isOnGlobe(double lat, double lon)
+{
+    // Written so that NaN fails it too.
+    return std::abs(lat) <= kMaxLatitudeDegrees && std::abs(lon) <= kMaxLongitudeDegrees;
+}

@@ -61,6 +61,11 @@ struct StationSpot {
     // freqKhz truncated toward zero; non-finite or beyond 64 bits counts as 0.
     static qint64 wholeKhz(double khz);
     bool isSameActivation(const StationSpot &other) const;
+
+    // A latitude and longitude on the globe: finite and within these limits, in degrees.
+    static constexpr double kMaxLatitudeDegrees = 90;
+    static constexpr double kMaxLongitudeDegrees = 180;
+    static bool isOnGlobe(double lat, double lon);
 };
 
 using StationSpotList = QList<StationSpot>;

@@ -3,8 +3,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include <cmath>
-
 namespace {
 
 constexpr char kFeedUrl[] = "https://api-db2.sota.org.uk/api/spots/-72";
@@ -13,12 +11,6 @@ constexpr char kFeed[] = "SOTA";
 bool isMissing(const QJsonValue &value)
 {
     return value.isUndefined() || value.isNull();
-}
-
-// False for NaN and infinity as well.
-bool isPosition(double lat, double lon)
-{
-    return std::abs(lat) <= 90.0 && std::abs(lon) <= 180.0;
 }
 
 } // namespace
@@ -72,7 +64,7 @@ QList<StationSpot> SotaSpotFetcher::parseResponse(const QByteArray &body)
             lat = object.value(QLatin1String("latitude"));
             lon = object.value(QLatin1String("longitude"));
         }
-        if (lat.isDouble() && lon.isDouble() && isPosition(lat.toDouble(), lon.toDouble())) {
+        if (lat.isDouble() && lon.isDouble() && StationSpot::isOnGlobe(lat.toDouble(), lon.toDouble())) {
             spot.hasPosition = true;
             spot.lat = lat.toDouble();
             spot.lon = lon.toDouble();

@@ -1,6 +1,7 @@
 #include "desktop/records/CoordinateCache.h"
 
 #include "desktop/records/DataFiles.h"
+#include "model/StationSpot.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -10,14 +11,11 @@
 #include <QLocale>
 #include <QStringList>
 
-#include <cmath>
 
 namespace {
 
 constexpr char kPotaHost[] = "api.pota.app";
 constexpr char kSotaHost[] = "api-db2.sota.org.uk";
-constexpr double kMaxLatitude = 90;
-constexpr double kMaxLongitude = 180;
 
 QByteArray readFile(const QString &path)
 {
@@ -151,11 +149,7 @@ QUrl url(Service service, const QString &reference)
 
 bool isUsable(double lat, double lon)
 {
-    if (!std::isfinite(lat) || !std::isfinite(lon))
-        return false;
-    if (std::abs(lat) > kMaxLatitude || std::abs(lon) > kMaxLongitude)
-        return false;
-    return lat != 0 || lon != 0;
+    return StationSpot::isOnGlobe(lat, lon) && (lat != 0 || lon != 0);
 }
 
 std::optional<ReferenceLocation> readReply(const QByteArray &body)

@@ -5,6 +5,7 @@
 // No behaviour of its own.
 #pragma once
 
+#include "model/StationSpot.h"
 #include "radio/RigConfig.h"
 #include "sources/DxClusterEntry.h"
 
@@ -39,8 +40,8 @@ struct DesktopSettings {
     static constexpr int kDefaultRefreshIntervalSecs = 60;
     static constexpr int kMinRefreshIntervalSecs = 60;
     static constexpr int kMaxRefreshIntervalSecs = 3600;
-    static constexpr double kMaxLatitudeDegrees = 90;
-    static constexpr double kMaxLongitudeDegrees = 180;
+    static constexpr double kMaxLatitudeDegrees = StationSpot::kMaxLatitudeDegrees;
+    static constexpr double kMaxLongitudeDegrees = StationSpot::kMaxLongitudeDegrees;
     // The local API's and the bridge's endpoints; both ports share one range.
     static constexpr bool kDefaultWsEnabled = true;
     static constexpr int kDefaultWsPort = 2103;
