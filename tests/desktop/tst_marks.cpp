@@ -565,12 +565,12 @@ void TestMarks::contactLogFailure()
     // The mark still happens.
     QCOMPARE(statuses(), QStringLiteral("A2 B2 C0 D0 F0 X0 E0"));
     QCOMPARE(fileKeys(), QStringList({key("A"), key("B")}));
-    QCOMPARE(message(), QStringLiteral("Could not write contact log %1").arg(path));
+    QCOMPARE(message(), QStringLiteral("Could not write contact log %1 — Is a directory").arg(path));
 
     window->statusBar()->clearMessage();
     QString error;
     QVERIFY(!window->logSpot(key("D"), &error));
-    QCOMPARE(error, QStringLiteral("Could not write contact log %1").arg(path));
+    QCOMPARE(error, QStringLiteral("Could not write contact log %1 — Is a directory").arg(path));
     QCOMPARE(message(), error);
     QVERIFY(QFileInfo(path).isDir());
 }
@@ -595,7 +595,7 @@ void TestMarks::marksOnFullDisk()
     const QByteArray before = readFileBytes(path);
     const QStringList markedFirst = fileKeys();
     QVERIFY(markedFirst.contains(key("C")));
-    const QString note = QStringLiteral("Cannot write contact marks %1").arg(path);
+    const QString note = QStringLiteral("Cannot write contact marks %1 — File too large").arg(path);
     {
         const FileSizeLimit full{0};
         QVERIFY(full.isActive());

@@ -722,7 +722,8 @@ void TestWindowSettings::failedWriteSaidOnce()
     finishEventLoopTurn();
     inside(window).saveSettings();
     finishEventLoopTurn();
-    const QString text = QStringLiteral("Cannot write settings file %1").arg(settingsPath());
+    const QString text =
+        QStringLiteral("Cannot write settings file %1 — Is a directory").arg(settingsPath());
     QVERIFY(!inside(window).noteBar()->isHidden());
     QCOMPARE(inside(window).noteBarLabel()->text(), text);
     // Dismissed, it does not come back for the next failure of the run.
