@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <csignal>
+
 namespace {
 
 // Nothing reaches the console, Qt's own warnings included.
@@ -62,6 +64,10 @@ int runDesktopFrontEnd(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    // A file size limit (ulimit -f) would otherwise end the program at the first write past
+    // it; ignored, that write fails with EFBIG and is reported like a full disk. First, before
+    // either front end writes anything.
+    std::signal(SIGXFSZ, SIG_IGN);
     qInstallMessageHandler(dropMessage);
     if (isTextFrontEndRequested(argc, argv))
         return runTextFrontEnd(argc, argv);

@@ -273,7 +273,7 @@ private:
     // Appends the spot's record to the day's log; file gets the file written as the
     // operator is shown it, or the full path of the one that could not be written.
     bool logContact(const StationSpot &spot, QString *file);
-    // Returns the text it showed.
+    // Returns the text it showed, which ends with the reason of the last failed logContact.
     QString showContactLogFailure(const QString &path);
     // Tells API clients; one call per mark, for the key the mark started from.
     void notifySpotStatus(const QString &key, int status);
@@ -415,6 +415,8 @@ private:
     // A failed write is said once per run.
     bool settingsWriteFailureShown = false;
     bool contactStatusWriteFailureShown = false;
+    // Why the last logContact failed, in the system's words.
+    QString contactLogError;
     // Writes asked for and not yet made; one run of writePendingSaves is queued at a time. A
     // failed contact-mark write stays pending, so the next turn or the close tries again.
     bool settingsSavePending = false;

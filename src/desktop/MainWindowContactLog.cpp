@@ -1,6 +1,7 @@
 // Logging a contact: the record Log Contact writes (its mark is with the other marks) and the
 // API's log by key. Each record is appended to the day's file of the spot's programme; a
-// record that could not be written is said so in the status bar and the note bar.
+// record that could not be written is said so, with the system's reason, in the status bar
+// and the note bar.
 #include "desktop/MainWindow.h"
 
 #include "desktop/records/ContactLog.h"
@@ -15,7 +16,8 @@ bool MainWindow::logContact(const StationSpot &spot, QString *file)
     const QString path = ContactLog::filePath(spot.source, day);
     const QJsonObject record =
         ContactLog::desktopRecord(spot, myCallsign, stationModel->currentUtc());
-    const bool written = ContactLog::append(path, record);
+    contactLogError.clear();
+    const bool written = ContactLog::append(path, record, &contactLogError);
     if (file)
         *file = written ? ContactLog::displayPath(spot.source, day) : path;
     return written;
@@ -28,7 +30,9 @@ void MainWindow::onAddToLog()
 
 QString MainWindow::showContactLogFailure(const QString &path)
 {
-    const QString text = QStringLiteral("Could not write contact log %1").arg(path);
+    QString text = QStringLiteral("Could not write contact log %1").arg(path);
+    if (!contactLogError.isEmpty())
+        text += QStringLiteral(" — ") + contactLogError;
     statusBar()->showMessage(text, kFetchErrorMessageMs);
     // Also where the next fetch message cannot replace it.
     showSettingsNote(text);

@@ -38,6 +38,12 @@ QString base64Text(const QByteArray &bytes)
     return QString::fromLatin1(bytes.toBase64());
 }
 
+// A failed write's note, with the system's reason after it when there is one.
+QString writeFailureText(const QString &text, const QString &reason)
+{
+    return reason.isEmpty() ? text : text + QStringLiteral(" — ") + reason;
+}
+
 } // namespace
 
 QString MainWindow::settingsFilePath() const
@@ -309,8 +315,9 @@ void MainWindow::writePendingSaves()
             ContactStatusStore::Keep::CurrentOnly, &error);
         if (contactStatusSavePending && !contactStatusWriteFailureShown) {
             contactStatusWriteFailureShown = true;
-            showSettingsNote(
-                QStringLiteral("Cannot write contact marks %1").arg(contactStatusFilePath()));
+            showSettingsNote(writeFailureText(
+                QStringLiteral("Cannot write contact marks %1").arg(contactStatusFilePath()),
+                error));
         }
     }
     if (!settingsSavePending || loadingSettings || tearingDown || settingsFileKept)
@@ -322,6 +329,7 @@ void MainWindow::writePendingSaves()
         return;
     if (!settingsWriteFailureShown) {
         settingsWriteFailureShown = true;
-        showSettingsNote(QStringLiteral("Cannot write settings file %1").arg(settingsFilePath()));
+        showSettingsNote(writeFailureText(
+            QStringLiteral("Cannot write settings file %1").arg(settingsFilePath()), error));
     }
 }

@@ -99,6 +99,8 @@ private slots:
     void searchFieldKeepsLetters();
     void tuneKey();
     void updateBar();
+    void contactLogFailureOnNoteBar();
+    void marksFailureSaidOncePerRun();
 
 private:
     void feedRows();
@@ -565,12 +567,12 @@ void TestMarks::contactLogFailure()
     // The mark still happens.
     QCOMPARE(statuses(), QStringLiteral("A2 B2 C0 D0 F0 X0 E0"));
     QCOMPARE(fileKeys(), QStringList({key("A"), key("B")}));
-    QCOMPARE(message(), QStringLiteral("Could not write contact log %1").arg(path));
+    QCOMPARE(message(), QStringLiteral("Could not write contact log %1 — Is a directory").arg(path));
 
     window->statusBar()->clearMessage();
     QString error;
     QVERIFY(!window->logSpot(key("D"), &error));
-    QCOMPARE(error, QStringLiteral("Could not write contact log %1").arg(path));
+    QCOMPARE(error, QStringLiteral("Could not write contact log %1 — Is a directory").arg(path));
     QCOMPARE(message(), error);
     QVERIFY(QFileInfo(path).isDir());
 }
@@ -595,7 +597,7 @@ void TestMarks::marksOnFullDisk()
     const QByteArray before = readFileBytes(path);
     const QStringList markedFirst = fileKeys();
     QVERIFY(markedFirst.contains(key("C")));
-    const QString note = QStringLiteral("Cannot write contact marks %1").arg(path);
+    const QString note = QStringLiteral("Cannot write contact marks %1 — File too large").arg(path);
     {
         const FileSizeLimit full{0};
         QVERIFY(full.isActive());
@@ -817,6 +819,85 @@ void TestMarks::updateBar()
     QVERIFY(!inside(window).updateBar()->isVisible());
     emit checkers.first()->updateAvailable(QStringLiteral("1776702780"));
     QVERIFY(inside(window).updateBar()->isVisible());
+}
+
+// A failed log goes to the note bar too, where the next fetch message cannot replace it: once
+// however often it fails, and again after the operator dismissed it, since each log is an
+// event of its own.
+void TestMarks::contactLogFailureOnNoteBar()
+{
+    inside(window).spotProxy()->setStatusFilter(StatusFilterMode::All);
+    feedRows();
+    const QString sotaLog = ContactLog::filePath(SpotSource::SOTA, now.date());
+    const QString dxLog = ContactLog::filePath(SpotSource::DX, now.date());
+    QVERIFY(QDir().mkpath(sotaLog));
+    QVERIFY(QDir().mkpath(dxLog));
+    const QString sotaNote =
+        QStringLiteral("Could not write contact log %1 — Is a directory").arg(sotaLog);
+    const QString dxNote =
+        QStringLiteral("Could not write contact log %1 — Is a directory").arg(dxLog);
+    QFrame *bar = inside(window).noteBar();
+    QLabel *label = inside(window).noteBarLabel();
+    auto *dismiss = bar->findChild<QPushButton *>(QStringLiteral("noteBarDismiss"));
+    QVERIFY(dismiss);
+    QVERIFY(bar->isHidden());
+
+    select("A");
+    pressInTable(Qt::Key_L);
+    QVERIFY(!bar->isHidden());
+    QCOMPARE(label->text(), sotaNote);
+    // The same failure twice more, from the key and from the API: still one line.
+    select("D");
+    pressInTable(Qt::Key_L);
+    QVERIFY(!window->logSpot(key("A")));
+    QCOMPARE(label->text(), sotaNote);
+
+    // Dismissed, the same failure is said again when it happens again.
+    QTest::mouseClick(dismiss, Qt::LeftButton);
+    QVERIFY(bar->isHidden());
+    QVERIFY(!window->logSpot(key("D")));
+    QVERIFY(!bar->isHidden());
+    QCOMPARE(label->text(), sotaNote);
+    // And after the next dismissal another file's failure stands alone.
+    QTest::mouseClick(dismiss, Qt::LeftButton);
+    QVERIFY(bar->isHidden());
+    QVERIFY(!window->logSpot(key("E")));
+    QVERIFY(!bar->isHidden());
+    QCOMPARE(label->text(), dxNote);
+}
+
+// Every mark tries the file again, but its failure is said once a run: a dismissed note
+// stays away through the marks that follow.
+void TestMarks::marksFailureSaidOncePerRun()
+{
+    inside(window).spotProxy()->setStatusFilter(StatusFilterMode::All);
+    feedRows();
+    const QString note =
+        QStringLiteral("Cannot write contact marks %1 — File too large")
+            .arg(ContactStatusStore::filePath());
+    QFrame *bar = inside(window).noteBar();
+    QLabel *label = inside(window).noteBarLabel();
+    const FileSizeLimit full{0};
+    QVERIFY(full.isActive());
+
+    select("C");
+    pressInTable(Qt::Key_H);
+    finishEventLoopTurn();
+    QVERIFY(!bar->isHidden());
+    QCOMPARE(label->text().split(QLatin1Char('\n')).count(note), 1);
+    QTest::mouseClick(bar->findChild<QPushButton *>(QStringLiteral("noteBarDismiss")),
+                      Qt::LeftButton);
+    QVERIFY(bar->isHidden());
+
+    select("E");
+    pressInTable(Qt::Key_H);
+    finishEventLoopTurn();
+    window->setSpotStatus(key("X"), SpotStatus::NotHeard);
+    finishEventLoopTurn();
+    QVERIFY(bar->isHidden());
+    // The marks were made and are still waiting for room.
+    QCOMPARE(status("E"), int(SpotStatus::Heard));
+    QCOMPARE(status("X"), int(SpotStatus::NotHeard));
 }
 
 QTEST_MAIN(TestMarks)

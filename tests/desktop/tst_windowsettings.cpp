@@ -1,8 +1,10 @@
 // The window and its settings file in a temporary home: a first start writes the file and a
 // second start reads it back unchanged; a stored file reaches the widgets, the proxy, the
 // model and the members in load order; unusable files and a plain file in place of the data
-// folder are moved aside with their bytes kept; a failed write is said once. A first start
-// is the records' defaults throughout, and every editor of a number keeps the file's range.
+// folder are moved aside with their bytes kept; a failed write is said once. The changes of
+// one event-loop turn are written together when it ends, marks even while the settings file
+// is kept, and a window destroyed before that still writes them. A first start is the
+// records' defaults throughout, and every editor of a number keeps the file's range.
 #include "desktop/MainWindow.h"
 
 #include "desktop/KsBridgeDialog.h"
@@ -47,12 +49,44 @@
 #include <optional>
 #include <tuple>
 
+#include <sys/stat.h>
+
 namespace {
 
 QJsonObject readObject(const QString &path)
 {
     return QJsonDocument::fromJson(readFileBytes(path)).object();
 }
+
+// The file as it is now, without letting the current event-loop turn finish first.
+QByteArray bytesBeforeTurnEnds(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Each replacement of a file through a temporary one gives it a new inode.
+ino_t inodeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+// The keys of the contact-status file, sorted.
+QStringList markKeys()
+{
+    QStringList keys;
+    const QJsonArray elements =
+        QJsonDocument::fromJson(readFileBytes(DataFiles::dataFilePath(
+                                    QStringLiteral("contact-status.json"))))
+            .array();
+    for (const QJsonValue &element : elements)
+        keys.append(element.toObject().value(QStringLiteral("key")).toString());
+    keys.sort();
+    return keys;
+}
+
+const QString kMarkedKey = QStringLiteral("K1ABC|US-0001|14250");
 
 StationSpot spotAt(double khz, const QString &callsign, const QString &reference = QString())
 {
@@ -164,6 +198,9 @@ private slots:
     void saveDuringLoadWritesNothing();
     void closeAlwaysWrites();
     void failedWriteSaidOnce();
+    void changesOfOneTurnWrittenTogether();
+    void markStoredWhileSettingsFileKept();
+    void destructionWritesPendingChanges();
 
 private:
     QString settingsPath() const { return DataFiles::dataFilePath(QStringLiteral("settings.json")); }
@@ -722,7 +759,8 @@ void TestWindowSettings::failedWriteSaidOnce()
     finishEventLoopTurn();
     inside(window).saveSettings();
     finishEventLoopTurn();
-    const QString text = QStringLiteral("Cannot write settings file %1").arg(settingsPath());
+    const QString text =
+        QStringLiteral("Cannot write settings file %1 — Is a directory").arg(settingsPath());
     QVERIFY(!inside(window).noteBar()->isHidden());
     QCOMPARE(inside(window).noteBarLabel()->text(), text);
     // Dismissed, it does not come back for the next failure of the run.
@@ -734,6 +772,69 @@ void TestWindowSettings::failedWriteSaidOnce()
     finishEventLoopTurn();
     QVERIFY(inside(window).noteBar()->isHidden());
     QVERIFY(QFileInfo(settingsPath() + QStringLiteral("/inside")).isDir());
+}
+
+// Several changes in one turn, a mark among them: neither file is touched until the turn
+// ends, and then each is replaced by one write that holds every change.
+void TestWindowSettings::changesOfOneTurnWrittenTogether()
+{
+    start();
+    finishEventLoopTurn();
+    const QString marksPath = DataFiles::dataFilePath(QStringLiteral("contact-status.json"));
+    const QByteArray before = bytesBeforeTurnEnds(settingsPath());
+    QVERIFY(!before.isEmpty());
+    const auto inodeBefore = inodeOf(settingsPath());
+    QVERIFY(inodeBefore != 0);
+
+    inside(window).autoAtuCheck()->setChecked(true);
+    window->setSpotStatus(kMarkedKey, SpotStatus::Heard);
+    inside(window).statusCombo()->setCurrentIndex(1);
+    QCOMPARE(bytesBeforeTurnEnds(settingsPath()), before);
+    QVERIFY(!QFileInfo::exists(marksPath));
+
+    finishEventLoopTurn();
+    QVERIFY(inodeOf(settingsPath()) != inodeBefore);
+    const QByteArray after = bytesBeforeTurnEnds(settingsPath());
+    QCOMPARE(after, SettingsFile::toBytes(inside(window).currentSettings()));
+    const QJsonObject stored = QJsonDocument::fromJson(after).object();
+    QCOMPARE(stored.value(QStringLiteral("autoAtu")), QJsonValue(true));
+    QCOMPARE(stored.value(QStringLiteral("statusFilter")), QJsonValue(1));
+    QCOMPARE(markKeys(), QStringList{kMarkedKey});
+}
+
+// While an unusable settings file is kept (it could not be moved aside), settings are never
+// written; marks still are, in the turn they were made.
+void TestWindowSettings::markStoredWhileSettingsFileKept()
+{
+    const QByteArray bytes("{\n    \"callsign\": \"G4A");
+    writeSettings(bytes);
+    const QString folder = DataFiles::dataDirPath();
+    {
+        const WithoutFileCapabilities asUser;
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        start();
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner
+                                                  | QFile::ExeOwner));
+    }
+    QVERIFY(inside(window).noteBarLabel()->text().endsWith(
+        QStringLiteral(" — settings will not be saved this run")));
+
+    window->setSpotStatus(kMarkedKey, SpotStatus::Contacted);
+    finishEventLoopTurn();
+    QCOMPARE(markKeys(), QStringList{kMarkedKey});
+    QCOMPARE(readFileBytes(settingsPath()), bytes);
+}
+
+// A change, and the window goes in the same turn without being closed: the change is stored.
+void TestWindowSettings::destructionWritesPendingChanges()
+{
+    start();
+    finishEventLoopTurn();
+    inside(window).autoAtuCheck()->setChecked(true);
+    window->setSpotStatus(kMarkedKey, SpotStatus::NotHeard);
+    window.reset();
+    QCOMPARE(readObject(settingsPath()).value(QStringLiteral("autoAtu")), QJsonValue(true));
+    QCOMPARE(markKeys(), QStringList{kMarkedKey});
 }
 
 QTEST_MAIN(TestWindowSettings)

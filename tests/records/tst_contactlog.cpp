@@ -144,21 +144,22 @@ void TestContactLog::failedAppendIsReported()
     QString error;
     QVERIFY(!ContactLog::append(m_dir.filePath(QStringLiteral("no/such/folder.jsonl")),
                                 QJsonObject{{"a", 1}}, &error));
-    QVERIFY(!error.isEmpty());
+    // Each failure says why in the system's words alone; the caller names the file.
+    QCOMPARE(error, QStringLiteral("No such file or directory"));
 
     // A folder in the file's place refuses even a privileged user.
     const QString blocked = m_dir.filePath(QStringLiteral("blocked.jsonl"));
     QVERIFY(QDir().mkpath(blocked));
     error.clear();
     QVERIFY(!ContactLog::append(blocked, QJsonObject{{"a", 1}}, &error));
-    QVERIFY(!error.isEmpty());
+    QCOMPARE(error, QStringLiteral("Is a directory"));
     QVERIFY(QFileInfo(blocked).isDir());
 
     // Opened, but the write fails: a full device, and a file size limit that stops the line
     // part way. What was in the file stays as it was.
     error.clear();
     QVERIFY(!ContactLog::append(QStringLiteral("/dev/full"), QJsonObject{{"a", 1}}, &error));
-    QVERIFY(!error.isEmpty());
+    QCOMPARE(error, QStringLiteral("No space left on device"));
 
     // No room at all, and room for three bytes of the line: the fragment is cut off again,
     // so the next contact starts a line of its own.
@@ -171,7 +172,7 @@ void TestContactLog::failedAppendIsReported()
             QVERIFY(limit.isActive());
             error.clear();
             QVERIFY(!ContactLog::append(limited, QJsonObject{{"a", 2}}, &error));
-            QVERIFY(!error.isEmpty());
+            QCOMPARE(error, QStringLiteral("File too large"));
         }
         QCOMPARE(readFile(limited), before);
         QVERIFY(ContactLog::append(limited, QJsonObject{{"a", 3}}));

@@ -267,7 +267,7 @@ void TestContactStatusStore::saveFailureKeepsEarlierFile()
     QVERIFY(!ContactStatusStore::save(m_dir.filePath(QStringLiteral("missing/contact-status.json")),
                                       {{QStringLiteral("A|B|1"), {1, kNow}}}, kNow,
                                       ContactStatusStore::Keep::CurrentOnly, &error));
-    QVERIFY(!error.isEmpty());
+    QCOMPARE(error, QStringLiteral("No such file or directory"));
 
     // A folder where the file should be stays a folder.
     const QString blocked = m_dir.filePath(QStringLiteral("blocked"));
@@ -275,7 +275,7 @@ void TestContactStatusStore::saveFailureKeepsEarlierFile()
     error.clear();
     QVERIFY(!ContactStatusStore::save(blocked, {{QStringLiteral("A|B|1"), {1, kNow}}}, kNow,
                                       ContactStatusStore::Keep::CurrentOnly, &error));
-    QVERIFY(!error.isEmpty());
+    QCOMPARE(error, QStringLiteral("Is a directory"));
     QVERIFY(QFileInfo(blocked + QStringLiteral("/inside")).isDir());
 }
 

@@ -56,10 +56,16 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<int>("limitBytes");
         QTest::addColumn<int>("newSize");
-        QTest::newRow("read-only folder") << QStringLiteral("folder") << 0 << 4;
-        QTest::newRow("stops at the first byte") << QStringLiteral("limit") << 0 << 4;
-        QTest::newRow("stops after some bytes") << QStringLiteral("limit") << 1024 << 8000;
-        QTest::newRow("stops after many bytes") << QStringLiteral("limit") << 65536 << 200000;
+        // The system's words alone: the caller names the file.
+        QTest::addColumn<QString>("reason");
+        const QString denied = QStringLiteral("Permission denied");
+        const QString tooLarge = QStringLiteral("File too large");
+        QTest::newRow("read-only folder") << QStringLiteral("folder") << 0 << 4 << denied;
+        QTest::newRow("stops at the first byte") << QStringLiteral("limit") << 0 << 4 << tooLarge;
+        QTest::newRow("stops after some bytes")
+            << QStringLiteral("limit") << 1024 << 8000 << tooLarge;
+        QTest::newRow("stops after many bytes")
+            << QStringLiteral("limit") << 65536 << 200000 << tooLarge;
     }
 
     void failureKeepsEarlierFile()
@@ -67,6 +73,7 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(int, limitBytes);
         QFETCH(int, newSize);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("a.json"));
         const QByteArray old(1562, 'o');
@@ -86,7 +93,7 @@ private slots:
             written = DataFiles::writeFileAtomically(path, QByteArray(newSize, 'n'), &error);
         }
         QVERIFY(!written);
-        QVERIFY(!error.isEmpty());
+        QCOMPARE(error, reason);
         QCOMPARE(readAll(path), old);
         // The temporary file went with the failure.
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.json")});
@@ -101,7 +108,18 @@ private slots:
         QString error;
         QVERIFY(!DataFiles::writeFileAtomically(dir.filePath(QStringLiteral("no/such/a.json")),
                                                 "x", &error));
-        QVERIFY(!error.isEmpty());
+        QCOMPARE(error, QStringLiteral("No such file or directory"));
+    }
+
+    void folderInPlaceOfFileFails()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.json"));
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+        QString error;
+        QVERIFY(!DataFiles::writeFileAtomically(path, "x", &error));
+        QCOMPARE(error, QStringLiteral("Is a directory"));
+        QVERIFY(QFileInfo(path + QStringLiteral("/inside")).isDir());
     }
 
     void moveAsideKeepsBytesAndNeverOverwrites()

@@ -547,7 +547,7 @@ void TestSettingsFile::writeFailureKeepsFile()
     QVERIFY(QDir().mkpath(blocked + QStringLiteral("/inside")));
     QString error;
     QVERIFY(!SettingsFile::write(blocked, DesktopSettings(), &error));
-    QVERIFY(!error.isEmpty());
+    QCOMPARE(error, QStringLiteral("Is a directory"));
     QVERIFY(QFileInfo(blocked + QStringLiteral("/inside")).isDir());
     QCOMPARE(SettingsFile::read(settingsPath()).settings.callsign, QStringLiteral("KEEP"));
 }

@@ -12,11 +12,16 @@ inline QString varnelProgramPath()
     return qEnvironmentVariable("VARNEL_BINARY_DIR") + QStringLiteral("/src/app/varnel");
 }
 
-inline void startVarnel(QProcess &process, const QString &home, const QStringList &arguments = {})
+inline QProcessEnvironment varnelEnvironment(const QString &home)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
+    return environment;
+}
+
+inline void startVarnel(QProcess &process, const QString &home, const QStringList &arguments = {})
+{
+    process.setProcessEnvironment(varnelEnvironment(home));
     process.start(varnelProgramPath(), arguments);
 }

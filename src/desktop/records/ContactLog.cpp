@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include <cerrno>
+
 namespace ContactLog {
 
 namespace {
@@ -80,19 +82,19 @@ bool append(const QString &path, const QJsonObject &record, QString *error)
             *error = file.errorString();
         return false;
     }
+    errno = 0;
     const qint64 written = file.write(line);
+    const int writeErrno = errno;
     if (written == line.size())
         return true;
+    // Taken before the cut below can change errno or the file's error.
+    const QString reason = DataFiles::shortWriteReason(file, written, line.size(), writeErrno);
     // A full disk or a size limit can take part of the line: it is cut off again, or the next
-    // contact would be glued to the fragment and lost to a reader of lines as well. QFile sets
-    // no error for a write that took some of the bytes.
+    // contact would be glued to the fragment and lost to a reader of lines as well.
     if (written > 0)
         file.resize(file.size() - written);
-    if (error) {
-        *error = file.error() != QFileDevice::NoError
-                     ? file.errorString()
-                     : QStringLiteral("Only %1 of %2 bytes could be written").arg(written).arg(line.size());
-    }
+    if (error)
+        *error = reason;
     return false;
 }
 

@@ -28,7 +28,7 @@ QJsonObject terminalRecord(const StationSpot &spot, const QString &myCallsign,
                            const QDateTime &loggedAtUtc);
 
 // Appends the compact record and "\n" in one write, creating the file when missing. The data
-// folder must exist.
+// folder must exist. On failure error (when given) says why in the system's words.
 bool append(const QString &path, const QJsonObject &record, QString *error = nullptr);
 
 } // namespace ContactLog

@@ -55,6 +55,19 @@ QString moveAside(const QString &path, const QString &tag, const QDateTime &nowU
     return target;
 }
 
+QString shortWriteReason(const QFileDevice &file, qint64 written, qint64 size, int writeErrno)
+{
+    // QFile sets no error for a write that took part of the bytes, although the system call
+    // that stopped it left its reason in errno.
+    if (file.error() != QFileDevice::NoError)
+        return file.errorString();
+    if (writeErrno != 0)
+        return qt_error_string(writeErrno);
+    return QStringLiteral("Only %1 of %2 bytes could be written")
+        .arg(qMax<qint64>(written, 0))
+        .arg(size);
+}
+
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
     // Unbuffered, so that every write reaches the system at once and its failure shows here.
@@ -63,14 +76,25 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
     // the target and reports success.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (error)
-            *error = file.errorString();
+        if (error) {
+            // QSaveFile refuses a folder or a read-only file itself, before the system is
+            // asked, in words of its own that name the path; these are the system's words.
+            const QFileInfo target(path);
+            if (target.isDir())
+                *error = qt_error_string(EISDIR);
+            else if (target.exists() && !target.isWritable())
+                *error = qt_error_string(EACCES);
+            else
+                *error = file.errorString();
+        }
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
+    errno = 0;
+    const qint64 written = file.write(bytes);
+    const int writeErrno = errno;
+    if (written != bytes.size()) {
         if (error)
-            *error = file.errorString().isEmpty() ? QStringLiteral("%1: short write").arg(path)
-                                                  : file.errorString();
+            *error = shortWriteReason(file, written, bytes.size(), writeErrno);
         file.cancelWriting();
         return false;
     }

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFileDevice>
 #include <QJsonObject>
 #include <QString>
 
@@ -28,8 +29,13 @@ QString moveAside(const QString &path, const QString &tag, const QDateTime &nowU
                   QString *error = nullptr);
 
 // Replaces the file at path with bytes. On failure the earlier file is left as it was and
-// error (when given) says why.
+// error (when given) says why in the system's words ("No space left on device"), without the
+// path, which the caller names.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+// Why a write through file that took written of size bytes stopped short, in the system's
+// words where it gave any; writeErrno is errno as the write left it (0 cleared beforehand).
+QString shortWriteReason(const QFileDevice &file, qint64 written, qint64 size, int writeErrno);
 
 // The data folder's JSON form: indented by four spaces, members in ascending name order (as
 // QJsonObject keeps them), a line break at the end.
