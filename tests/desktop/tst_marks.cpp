@@ -406,6 +406,7 @@ void TestMarks::markedRowLeavingTheView_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("expected");
     QTest::newRow("U") << int(Qt::Key_U) << "A3 B3 C0 D3 F3 X0 E0";
+    QTest::newRow("Q") << int(Qt::Key_Q) << "A3 B3 C0 D3 F3 X0 E0";
     QTest::newRow("L") << int(Qt::Key_L) << "A2 B2 C0 D0 F0 X0 E0";
 }
 

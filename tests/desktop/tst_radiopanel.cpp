@@ -1,10 +1,10 @@
 // The main window's radio panel as the operator meets it: hamlib's dummy rig in the process,
 // a real rigctld -m 1 behind hamlib's network rig, and a scripted rigctld that records every
 // command; the bridge to the companion program played by a WebSocket server on loopback.
-// Covers tune on selection and the Tune button, the strip's levels and switches, enabling by
-// capabilities, five failed polls, the reconnect timer and the start-up connection, polls
-// against a slow radio, and which controller each kind of request reaches while the bridge is
-// linked and while it is not.
+// Covers tune on the operator's own selection (never on one the table makes) and the Tune
+// button, the strip's levels and switches, enabling by capabilities, five failed polls, the
+// reconnect timer and the start-up connection, polls against a slow radio, and which
+// controller each kind of request reaches while the bridge is linked and while it is not.
 #include "desktop/MainWindow.h"
 #include "desktop/RadioSetupDialog.h"
 
