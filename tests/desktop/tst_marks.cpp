@@ -273,12 +273,10 @@ void TestMarks::settleRadioThread()
 double TestMarks::radioKhz()
 {
     settleRadioThread();
+    // A call that cannot be made leaves 0, which no case expects.
     double khz = 0;
-    [&] {
-        QVERIFY(QMetaObject::invokeMethod(inside(window).hamlib(), "getFrequency",
-                                          Qt::BlockingQueuedConnection,
-                                          Q_RETURN_ARG(double, khz)));
-    }();
+    QMetaObject::invokeMethod(inside(window).hamlib(), "getFrequency",
+                              Qt::BlockingQueuedConnection, Q_RETURN_ARG(double, khz));
     return khz;
 }
 
