@@ -49,6 +49,8 @@ MainWindow::MainWindow(QWidget *parent)
     coordNetwork = new QNetworkAccessManager(this);
 
     spotProxy->setSourceModel(stationModel);
+    // Before the view exists, so that the watch hears of a change before the view acts on it.
+    watchTableChanges();
     ensureDataDir();
 
     setupUi();

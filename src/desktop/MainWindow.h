@@ -207,6 +207,13 @@ private:
     // A model row's API text, written once and then kept with the row.
     QByteArray spotJsonOfRow(int modelRow) const;
     void updateDetailPanel(const StationSpot *spot);
+    // Holds the table's selection in selectedKey, the group highlight and the detail panel;
+    // returns the selected spot, or the default record when nothing is selected.
+    StationSpot showSelectedSpot();
+    // Tunes to a spot the operator chose, when it has a frequency and a radio is reachable.
+    void tuneToChosenSpot(const StationSpot &spot);
+    // Counts the proxy's row removals, layout changes and resets under way.
+    void watchTableChanges();
     StationSpot findSpotByKey(const QString &key) const;
     void setSpotActionsEnabled(bool enabled);
     bool isRadioReachable() const;
@@ -382,6 +389,9 @@ private:
     QTimer *radioReconnectTimer = nullptr;
     bool loadingSettings = false;
     bool restoringSelection = false;
+    // Above 0 while the proxy removes, rearranges or resets rows: the view then moves the
+    // selection itself, and such a move is no choice of the operator's.
+    int tableChangesUnderWay = 0;
     // Set for the whole destructor: the controller's close-out runs the window's radio
     // handlers then, and they must neither queue radio commands nor write the settings.
     bool tearingDown = false;
@@ -442,8 +452,8 @@ private:
     std::unique_ptr<ExportPrompts> exportPrompts = std::make_unique<DialogExportPrompts>();
 
     UpdateChecker *updateChecker = nullptr;
-    // Set while a mark runs: the selection changes it brings may re-tune but must never
-    // start an antenna-tuner cycle, which transmits.
+    // Set while a mark runs: its re-tune of the marked spot must never start an
+    // antenna-tuner cycle, which transmits.
     bool refreshingAfterMark = false;
 };
 

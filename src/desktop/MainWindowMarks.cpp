@@ -54,7 +54,6 @@ void MainWindow::markSelected(int status)
     const StationSpot spot = findSpotByKey(key);
     if (spot.key() != key)
         return;
-    // Also covers the view moving the selection when marked rows leave it.
     const QScopedValueRollback<bool> marking(refreshingAfterMark, true);
     const bool logging = status == SpotStatus::Contacted;
 
@@ -66,25 +65,29 @@ void MainWindow::markSelected(int status)
     const bool logged = logging && logContact(spot, &logFile);
     saveSettings();
 
-    if (logging) {
+    if (logging)
         notifySpotStatus(key, status);
+    // The refresh re-tunes the marked spot only. When the marked rows left the view, the
+    // view moved the selection to a neighbour, which the operator never chose.
+    const StationSpot shown = showSelectedSpot();
+    if (shown.key() == key)
+        tuneToChosenSpot(shown);
+    if (!logging)
+        notifySpotStatus(key, status);
+    // Said after the refresh, so that a re-tune's note cannot hide it.
+    if (logging) {
         if (logged) {
             statusBar()->showMessage(QStringLiteral("Contact with %1 recorded — logged to %2")
                                          .arg(spot.callsign, logFile),
                                      kContactLoggedMessageMs);
+        } else {
+            showContactLogFailure(logFile);
         }
     }
-    onSelectionChanged();
-    if (!logging)
-        notifySpotStatus(key, status);
-    // Shown after the refresh, so that a re-tune's note cannot hide it.
-    if (logging && !logged)
-        showContactLogFailure(logFile);
 }
 
 void MainWindow::setSpotStatus(const QString &key, int status)
 {
-    const QScopedValueRollback<bool> marking(refreshingAfterMark, true);
     const QDateTime now = stationModel->currentUtc();
     stationModel->setStatusByKey(key, status);
     contactStatus.insert(key, {status, now});

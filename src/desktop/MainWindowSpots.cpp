@@ -139,21 +139,35 @@ void MainWindow::updateSpotCounts()
 
 void MainWindow::onSelectionChanged()
 {
+    const StationSpot spot = showSelectedSpot();
+    // Only the operator's own choice tunes (a click, a movement key). A selection restored
+    // after a merge, or moved by the view because the selected row left it (a mark, a filter,
+    // a search, a merge), was chosen by no one.
+    if (restoringSelection || tableChangesUnderWay > 0)
+        return;
+    tuneToChosenSpot(spot);
+}
+
+StationSpot MainWindow::showSelectedSpot()
+{
     const QModelIndexList rows = spotTable->selectionModel()->selectedRows(0);
     if (rows.isEmpty()) {
         selectedKey.clear();
         stationModel->setHighlightGroup(0);
         updateDetailPanel(nullptr);
-        return;
+        return {};
     }
 
     const StationSpot spot = stationModel->spotAt(spotProxy->mapToSource(rows.first()).row());
     selectedKey = spot.key();
     stationModel->setHighlightGroup(spot.groupId);
     updateDetailPanel(&spot);
+    return spot;
+}
 
-    // Only the operator's own choice tunes; a selection restored after a merge never does.
-    if (restoringSelection || !(spot.freqKhz > 0) || !isRadioReachable())
+void MainWindow::tuneToChosenSpot(const StationSpot &spot)
+{
+    if (!(spot.freqKhz > 0) || !isRadioReachable())
         return;
     tuneTo(spot.mode, spot.freqKhz);
     if (autoAtu && atuButton->isEnabled() && !refreshingAfterMark) {
@@ -162,6 +176,22 @@ void MainWindow::onSelectionChanged()
                                      .arg(spot.freqKhz, 0, 'f', 0),
                                  kSuccessMessageMs);
     }
+}
+
+// Every path that changes the rows under the selection (marks, filters, the search, the
+// API, the age-out re-filter, merges) passes through these signals, so one watch covers
+// them all. It must be made before the view takes the proxy: the view picks the neighbour
+// of a removed row in its own handler, and handlers run in the order they were connected.
+void MainWindow::watchTableChanges()
+{
+    const auto begin = [this] { ++tableChangesUnderWay; };
+    const auto end = [this] { --tableChangesUnderWay; };
+    connect(spotProxy, &QAbstractItemModel::rowsAboutToBeRemoved, this, begin);
+    connect(spotProxy, &QAbstractItemModel::layoutAboutToBeChanged, this, begin);
+    connect(spotProxy, &QAbstractItemModel::modelAboutToBeReset, this, begin);
+    connect(spotProxy, &QAbstractItemModel::rowsRemoved, this, end);
+    connect(spotProxy, &QAbstractItemModel::layoutChanged, this, end);
+    connect(spotProxy, &QAbstractItemModel::modelReset, this, end);
 }
 
 void MainWindow::updateDetailPanel(const StationSpot *spot)

@@ -122,6 +122,8 @@ private slots:
     void findSpotByKey();
     void contactMarksReappliedAfterMerge();
     void clusterBurstMergedAtTheTurn();
+    void heldSpotsMergedBeforeFetchStartOrError_data();
+    void heldSpotsMergedBeforeFetchStartOrError();
 
     void teardownClosesRadioAfterThreadStopped();
     void teardownLeavesStuckRadioThreadAlive();
@@ -906,6 +908,60 @@ void TestMainWindow::clusterBurstMergedAtTheTurn()
     QVERIFY(inside(window).statusRefresh()->text().startsWith(QLatin1String("Last refresh: ")));
     QCoreApplication::processEvents();
     QCOMPARE(resets.count(), 3);
+}
+
+void TestMainWindow::heldSpotsMergedBeforeFetchStartOrError_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<int>("pendingBefore");
+    QTest::addColumn<int>("pendingAfter");
+    QTest::addColumn<bool>("refreshed");
+
+    // What one-by-one delivery gives: the spot answers first, then the event counts.
+    QTest::newRow("feed starts, none outstanding") << "feed start" << 0 << 1 << true;
+    QTest::newRow("feed starts, one outstanding") << "feed start" << 1 << 1 << true;
+    QTest::newRow("cluster starts, one outstanding") << "cluster start" << 1 << 1 << true;
+    QTest::newRow("cluster starts, two outstanding") << "cluster start" << 2 << 2 << false;
+    QTest::newRow("feed fails, one outstanding") << "feed error" << 1 << 0 << true;
+    QTest::newRow("feed fails, two outstanding") << "feed error" << 2 << 0 << false;
+}
+
+// A fetch start or error of the same turn comes after the held spots, so the count of
+// outstanding fetches and the refresh label come out as one spot at a time gives them.
+void TestMainWindow::heldSpotsMergedBeforeFetchStartOrError()
+{
+    QFETCH(QString, event);
+    QFETCH(int, pendingBefore);
+    QFETCH(int, pendingAfter);
+    QFETCH(bool, refreshed);
+
+    DxClusterFetcher cluster;
+    cluster.setServer(QStringLiteral("dx.example.net"), 7300);
+    connect(&cluster, &DxClusterFetcher::spotsReady, window.get(), &MainWindow::onSpotsReady);
+    connect(&cluster, &DxClusterFetcher::fetchStarted, window.get(), &MainWindow::onFetchStarted);
+    auto *pota = window->findChild<PotaSpotFetcher *>();
+    inside(window).pendingFetches() = pendingBefore;
+    inside(window).statusRefresh()->setText(QStringLiteral("before"));
+
+    emit cluster.spotsReady({makeSpot(SpotSource::DX, QStringLiteral("JA1AA"), {}, 14025.0, 60, "CW")});
+    QCOMPARE(inside(window).stationModel()->rowCount(), 0);
+    if (event == QLatin1String("feed start"))
+        emit pota->fetchStarted();
+    else if (event == QLatin1String("cluster start"))
+        emit cluster.fetchStarted();
+    else
+        emit pota->fetchError(QStringLiteral("Connection refused"));
+
+    QCOMPARE(inside(window).stationModel()->rowCount(), 1);
+    QCOMPARE(inside(window).pendingFetches(), pendingAfter);
+    const QString label = inside(window).statusRefresh()->text();
+    QCOMPARE(label.startsWith(QLatin1String("Last refresh: ")), refreshed);
+    // Nothing is left for the turn.
+    QSignalSpy resets(inside(window).stationModel(), &QAbstractItemModel::modelReset);
+    QCoreApplication::processEvents();
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(inside(window).pendingFetches(), pendingAfter);
+    QCOMPARE(inside(window).statusRefresh()->text(), label);
 }
 
 void TestMainWindow::contactMarksReappliedAfterMerge()

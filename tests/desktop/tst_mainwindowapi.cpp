@@ -120,6 +120,7 @@ private slots:
     void pollFinishingAfterTheBridgeLinksIsDropped();
     void configCommands();
     void filterCommands();
+    void filterHidingTheSelectedSpotLeavesTheRadio();
     void windowControlsRaiseNoEvent();
     void marksAndTheContactLog();
     void restartMovesTheServer();
@@ -619,6 +620,48 @@ void TestMainWindowApi::filterCommands()
     client->command(QStringLiteral("filter.set"));
     QVERIFY(client->waitForEvent(QStringLiteral("filter.changed"), 3));
     QVERIFY(client->events(QStringLiteral("config.changed")).isEmpty());
+}
+
+// The filter moves the selection to the spot left in view; that spot is shown, but only the
+// operator or "spot.tune" tunes it.
+void TestMainWindowApi::filterHidingTheSelectedSpotLeavesTheRadio()
+{
+    const auto radioKhz = [this] {
+        double khz = 0;
+        QMetaObject::invokeMethod(inside(window).hamlib(), "getFrequency",
+                                  Qt::BlockingQueuedConnection, Q_RETURN_ARG(double, khz));
+        return khz;
+    };
+    QVERIFY(connectDummyRig());
+    emitSpots({spot(SpotSource::POTA, QStringLiteral("K1ABC"), QStringLiteral("US-0001"), 21025.5,
+                    QStringLiteral("SSB")),
+               spot(SpotSource::POTA, QStringLiteral("OH2BH"), QStringLiteral("OH-0001"), 18080.0)});
+    const QString selected = QStringLiteral("K1ABC|US-0001|21025");
+    QTableView *table = inside(window).spotTable();
+    for (int row = 0; row < inside(window).spotProxy()->rowCount(); ++row) {
+        const QModelIndex index = inside(window).spotProxy()->index(row, 0);
+        if (index.siblingAtColumn(StationModel::ColCallsign).data().toString() == QLatin1String("K1ABC"))
+            table->selectionModel()->setCurrentIndex(
+                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    QCOMPARE(inside(window).selectedKey(), selected);
+    QCOMPARE(radioKhz(), 21025.5);
+    window->statusBar()->clearMessage();
+
+    QCOMPARE(client->command(QStringLiteral("filter.set"), {{QStringLiteral("search"), QStringLiteral("oh2")}})
+                 .value(QLatin1String("ok")),
+             QJsonValue(true));
+    QVERIFY(client->waitForEvent(QStringLiteral("filter.changed")));
+    QCOMPARE(inside(window).spotProxy()->rowCount(), 1);
+    QCOMPARE(inside(window).selectedKey(), QStringLiteral("OH2BH|OH-0001|18080"));
+    QCOMPARE(inside(window).detailCallsign()->text(), QStringLiteral("OH2BH"));
+    QCOMPARE(radioKhz(), 21025.5);
+    QVERIFY(window->statusBar()->currentMessage().isEmpty());
+
+    QCOMPARE(client->command(QStringLiteral("spot.tune"), {{QStringLiteral("key"), QStringLiteral("OH2BH|OH-0001|18080")}})
+                 .value(QLatin1String("ok")),
+             QJsonValue(true));
+    QCOMPARE(radioKhz(), 18080.0);
 }
 
 void TestMainWindowApi::windowControlsRaiseNoEvent()

@@ -117,6 +117,10 @@ private:
     QStringList fileKeys() const;
     void connectDummyRig();
     void settleRadioThread();
+    // The dummy rig's frequency, read once everything queued to it has run.
+    double radioKhz();
+    // The operator turns the dial: the radio leaves the spot it was tuned to.
+    void turnDial(double khz);
     void answerQuestion(QMessageBox::StandardButton answer);
 
     std::unique_ptr<QTemporaryDir> home;
@@ -268,6 +272,26 @@ void TestMarks::settleRadioThread()
     QCoreApplication::processEvents();
 }
 
+double TestMarks::radioKhz()
+{
+    settleRadioThread();
+    // A call that cannot be made leaves 0, which no case expects.
+    double khz = 0;
+    QMetaObject::invokeMethod(inside(window).hamlib(), "getFrequency",
+                              Qt::BlockingQueuedConnection, Q_RETURN_ARG(double, khz));
+    return khz;
+}
+
+void TestMarks::turnDial(double khz)
+{
+    bool ok = false;
+    QVERIFY(QMetaObject::invokeMethod(inside(window).hamlib(), "setFrequency",
+                                      Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, ok),
+                                      Q_ARG(double, khz)));
+    QVERIFY(ok);
+    QCOMPARE(radioKhz(), khz);
+}
+
 void TestMarks::answerQuestion(QMessageBox::StandardButton answer)
 {
     auto *poll = new QTimer(this);
@@ -382,20 +406,31 @@ void TestMarks::markedRowLeavingTheView_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("expected");
     QTest::newRow("U") << int(Qt::Key_U) << "A3 B3 C0 D3 F3 X0 E0";
+    QTest::newRow("Q") << int(Qt::Key_Q) << "A3 B3 C0 D3 F3 X0 E0";
     QTest::newRow("L") << int(Qt::Key_L) << "A2 B2 C0 D0 F0 X0 E0";
 }
 
 // Under the Active filter the marked rows leave the view while the mark runs, which clears
-// the selection; the mark still completes for the spot it started from.
+// the selection; the mark still completes for the spot it started from. The view's move of
+// the selection is no choice of the operator's: the radio stays where it was.
 void TestMarks::markedRowLeavingTheView()
 {
     QFETCH(int, key);
     QFETCH(QString, expected);
 
     feedRows();
+    connectDummyRig();
     select("A");
+    QCOMPARE(radioKhz(), 14285.0);
+    turnDial(14290.0);
+    QStringList messages;
+    const QObject listening; // ends the connection with the list
+    connect(window->statusBar(), &QStatusBar::messageChanged, &listening,
+            [&messages](const QString &text) { messages.append(text); });
     pressInTable(Qt::Key(key));
     QCOMPARE(statuses(), expected);
+    QCOMPARE(radioKhz(), 14290.0);
+    QCOMPARE(messages.filter(QStringLiteral("Tuned to")), QStringList());
     // The view may move the selection to a neighbour; the panel follows whatever it shows.
     QVERIFY(inside(window).selectedKey() != this->key("A"));
     const int row = selectedRow();
@@ -411,7 +446,12 @@ void TestMarks::markedRowLeavingTheView()
     QVERIFY(fileKeys().contains(this->key("B")));
     if (key == Qt::Key_L) {
         QCOMPARE(lines(ContactLog::filePath(SpotSource::SOTA, now.date())).size(), 1);
-        QVERIFY(message().startsWith(QStringLiteral("Contact with G4ABC recorded")));
+        // With the radio connected the confirmation is still what the status bar says.
+        const QString logged =
+            QStringLiteral("Contact with G4ABC recorded — logged to ~/.varnel/contacts-sota-%1.jsonl")
+                .arg(now.date().toString(QStringLiteral("yyyy-MM-dd")));
+        QCOMPARE(messages.filter(QStringLiteral("Contact with")), QStringList{logged});
+        QCOMPARE(message(), logged);
     }
 }
 
@@ -670,31 +710,47 @@ void TestMarks::refreshAfterMarkNeverCyclesTuner()
     QCOMPARE(message(), QStringLiteral("Tuned to 14285 kHz — ATU cycle triggered."));
 
     window->statusBar()->clearMessage();
+    turnDial(14290.0);
     pressInTable(Qt::Key_H);
-    // The refresh re-tunes, but a mark never keys the transmitter.
+    // The marked spot is still selected: the refresh tunes it again, but a mark never keys
+    // the transmitter.
     QCOMPARE(message(), QStringLiteral("Tuned to 14285 kHz — may fortune favour the bold."));
-    settleRadioThread();
+    QCOMPARE(radioKhz(), 14285.0);
     QCOMPARE(status("X"), 1);
 
     // The operator's own next selection cycles the tuner again.
     select("E");
     QCOMPARE(message(), QStringLiteral("Tuned to 7032 kHz — ATU cycle triggered."));
 
-    // Marked rows that leave the view move the selection to a neighbour, which tunes to it
-    // but still never cycles the tuner.
+    // Logged and still in view: tuned again, and the confirmation is what stays shown.
+    turnDial(7040.0);
+    QStringList messages;
+    const QObject listening; // ends the connection with the list
+    connect(window->statusBar(), &QStatusBar::messageChanged, &listening,
+            [&messages](const QString &text) { messages.append(text); });
+    pressInTable(Qt::Key_L);
+    QCOMPARE(radioKhz(), 7032.0);
+    const auto loggedTo = [this](const char *source) {
+        return QStringLiteral("Contact with G4ABC recorded — logged to ~/.varnel/contacts-%1-%2.jsonl")
+            .arg(QLatin1String(source), now.date().toString(QStringLiteral("yyyy-MM-dd")));
+    };
+    QCOMPARE(messages, QStringList({QStringLiteral("Tuned to 7032 kHz — may fortune favour the bold."),
+                                    loggedTo("dx")}));
+    QCOMPARE(message(), loggedTo("dx"));
+
+    // Marked rows that leave the view move the selection to a neighbour, which the operator
+    // never chose: neither a tune nor a tuner cycle follows.
     inside(window).spotProxy()->setStatusFilter(StatusFilterMode::Active);
     select("A");
-    QStringList messages;
-    const QMetaObject::Connection listening =
-        connect(window->statusBar(), &QStatusBar::messageChanged, this,
-                [&messages](const QString &text) { messages.append(text); });
+    turnDial(14290.0);
+    messages.clear();
     pressInTable(Qt::Key_L);
-    disconnect(listening);
     QCOMPARE(status("A"), 2);
     QVERIFY(!inside(window).selectedKey().isEmpty());
     QVERIFY(inside(window).selectedKey() != key("A"));
-    QVERIFY(messages.filter(QStringLiteral("ATU")).isEmpty());
-    QVERIFY(!messages.filter(QStringLiteral("may fortune favour the bold")).isEmpty());
+    QCOMPARE(radioKhz(), 14290.0);
+    QCOMPARE(messages, QStringList{loggedTo("sota")});
+    QCOMPARE(message(), loggedTo("sota"));
 }
 
 void TestMarks::movementKeys_data()

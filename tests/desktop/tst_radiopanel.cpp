@@ -1,10 +1,10 @@
 // The main window's radio panel as the operator meets it: hamlib's dummy rig in the process,
 // a real rigctld -m 1 behind hamlib's network rig, and a scripted rigctld that records every
 // command; the bridge to the companion program played by a WebSocket server on loopback.
-// Covers tune on selection and the Tune button, the strip's levels and switches, enabling by
-// capabilities, five failed polls, the reconnect timer and the start-up connection, polls
-// against a slow radio, and which controller each kind of request reaches while the bridge is
-// linked and while it is not.
+// Covers tune on the operator's own selection (never on one the table makes) and the Tune
+// button, the strip's levels and switches, enabling by capabilities, five failed polls, the
+// reconnect timer and the start-up connection, polls against a slow radio, and which
+// controller each kind of request reaches while the bridge is linked and while it is not.
 #include "desktop/MainWindow.h"
 #include "desktop/RadioSetupDialog.h"
 
@@ -13,6 +13,7 @@
 #include "radio/HamlibController.h"
 #include "radio/KsClient.h"
 #include "sources/PotaSpotFetcher.h"
+#include "sources/SotaSpotFetcher.h"
 #include "support/FakeCompanion.h"
 #include "support/FakeRigctld.h"
 #include "support/HamlibHarness.h"
@@ -25,10 +26,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -190,6 +194,8 @@ private slots:
     void tuneButtonWithoutRadioAsks();
     void tuneButtonWithoutFrequencyDoesNothing();
     void tuneToSpotRefuses();
+    void onlyTheOperatorsSelectionTunes_data();
+    void onlyTheOperatorsSelectionTunes();
 
     void fiveFailedPollsThenReconnect();
     void reconnectTimerLeavesConnectedRadioAlone();
@@ -688,6 +694,130 @@ void TestRadioPanel::tuneToSpotRefuses()
     QCOMPARE(khz, 7032.0);
     // Neither the selection nor an antenna-tuner cycle follows.
     QVERIFY(inside(window).spotTable()->selectionModel()->selectedRows().isEmpty());
+}
+
+// The three rows by frequency: G4SOT 7032 kHz (SOTA, CW), K1ABC 14250 kHz (POTA, SSB), OH2BH
+// 18080 kHz (POTA, CW); the operator starts on K1ABC in the middle.
+void TestRadioPanel::onlyTheOperatorsSelectionTunes_data()
+{
+    QTest::addColumn<Request>("act");
+    QTest::addColumn<bool>("operatorsChoice");
+
+    const auto viewIndex = [](TestRadioPanel &t, int row) {
+        return inside(t.window).spotProxy()->index(row, 0);
+    };
+    QTest::newRow("a click on another row")
+        << Request([viewIndex](TestRadioPanel &t) {
+               QTableView *table = inside(t.window).spotTable();
+               QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                                 table->visualRect(viewIndex(t, 2)).center());
+           })
+        << true;
+    QTest::newRow("J") << Request([](TestRadioPanel &t) {
+        QTest::keyClick(inside(t.window).spotTable(), Qt::Key_J);
+    }) << true;
+    QTest::newRow("K") << Request([](TestRadioPanel &t) {
+        QTest::keyClick(inside(t.window).spotTable(), Qt::Key_K);
+    }) << true;
+    QTest::newRow("the table's own Down key") << Request([](TestRadioPanel &t) {
+        QTest::keyClick(inside(t.window).spotTable(), Qt::Key_Down);
+    }) << true;
+
+    QTest::newRow("search typed") << Request([](TestRadioPanel &t) {
+        QTest::keyClicks(inside(t.window).searchEdit(), QStringLiteral("oh2"));
+    }) << false;
+    QTest::newRow("search through the API") << Request([](TestRadioPanel &t) {
+        t.window->applyFilterJson(QJsonObject{{"search", "oh2"}});
+    }) << false;
+    QTest::newRow("SSB unticked") << Request([](TestRadioPanel &t) {
+        QTest::mouseClick(inside(t.window).ssbButton(), Qt::LeftButton);
+    }) << false;
+    QTest::newRow("20m unticked") << Request([](TestRadioPanel &t) {
+        for (QPushButton *band : inside(t.window).bandButtons()) {
+            if (band->text() == QLatin1String("20m"))
+                QTest::mouseClick(band, Qt::LeftButton);
+        }
+    }) << false;
+    QTest::newRow("POTA unticked") << Request([](TestRadioPanel &t) {
+        QTest::mouseClick(inside(t.window).potaButton(), Qt::LeftButton);
+    }) << false;
+    QTest::newRow("status filter Heard") << Request([](TestRadioPanel &t) {
+        StationModel *model = inside(t.window).stationModel();
+        model->setStatusByKey(QStringLiteral("G4SOT|G/LD-001|7032"), SpotStatus::Heard);
+        model->setStatusByKey(QStringLiteral("OH2BH|OH-0001|18080"), SpotStatus::Heard);
+        QComboBox *status = inside(t.window).statusCombo();
+        status->setCurrentIndex(status->findText(QStringLiteral("Heard")));
+    }) << false;
+    QTest::newRow("merge without the selected spot") << Request([](TestRadioPanel &t) {
+        StationSpot oh2 = cwSpot(18080.0);
+        oh2.callsign = QStringLiteral("OH2BH");
+        oh2.reference = QStringLiteral("OH-0001");
+        emit t.window->findChild<PotaSpotFetcher *>()->spotsReady({oh2});
+    }) << false;
+}
+
+// A selection the operator makes tunes; one the table makes, when the selected row leaves
+// the view, fills the panel and leaves the radio where it was.
+void TestRadioPanel::onlyTheOperatorsSelectionTunes()
+{
+    QFETCH(Request, act);
+    QFETCH(bool, operatorsChoice);
+
+    RigctldProcess rigctld;
+    QString why;
+    QVERIFY2(rigctld.start(&why), qPrintable(why));
+    QVERIFY(connectVia(netRig(rigctld.address())));
+    const auto radioHz = [&rigctld] {
+        return rigctld.command(QStringLiteral("f")).value(0).toDouble();
+    };
+
+    StationSpot ssb = cwSpot(14250.0);
+    ssb.callsign = QStringLiteral("K1ABC");
+    ssb.mode = QStringLiteral("SSB");
+    StationSpot oh2 = cwSpot(18080.0);
+    oh2.callsign = QStringLiteral("OH2BH");
+    oh2.reference = QStringLiteral("OH-0001");
+    emit window->findChild<PotaSpotFetcher *>()->spotsReady({ssb, oh2});
+    StationSpot sota = cwSpot(7032.0);
+    sota.source = SpotSource::SOTA;
+    sota.callsign = QStringLiteral("G4SOT");
+    sota.reference = QStringLiteral("G/LD-001");
+    emit inside(window).sotaFetcher()->spotsReady({sota});
+    QTableView *table = inside(window).spotTable();
+    table->sortByColumn(StationModel::ColFrequency, Qt::AscendingOrder);
+    QCOMPARE(inside(window).spotProxy()->rowCount(), 3);
+
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(inside(window).spotProxy()->index(1, 0)).center());
+    QCOMPARE(inside(window).selectedKey(), ssb.key());
+    settle();
+    QCOMPARE(radioHz(), 14250000.0);
+
+    QStringList messages;
+    const QObject listening; // ends the connection with the list
+    connect(window->statusBar(), &QStatusBar::messageChanged, &listening,
+            [&messages](const QString &text) { messages.append(text); });
+    act(*this);
+    settle();
+
+    // The panel and the key follow the row now selected, whoever chose it.
+    const QModelIndexList rows = table->selectionModel()->selectedRows(0);
+    QCOMPARE(rows.size(), 1);
+    const StationSpot shown =
+        inside(window).stationModel()->spotAt(inside(window).spotProxy()->mapToSource(rows.first()).row());
+    QVERIFY(shown.key() != ssb.key());
+    QCOMPARE(inside(window).selectedKey(), shown.key());
+    QCOMPARE(inside(window).detailCallsign()->text(), shown.callsign);
+
+    const QStringList tuned = messages.filter(QStringLiteral("Tuned to"));
+    if (operatorsChoice) {
+        QCOMPARE(radioHz(), shown.freqKhz * 1000);
+        QCOMPARE(tuned, QStringList{QStringLiteral("Tuned to %1 kHz — may fortune favour the bold.")
+                                        .arg(shown.freqKhz, 0, 'f', 0)});
+    } else {
+        QCOMPARE(radioHz(), 14250000.0);
+        QCOMPARE(tuned, QStringList());
+    }
 }
 
 // ---- timers ----

@@ -43,6 +43,7 @@ public:
     // Widgets.
     QTableView *spotTable() const { return m_window.spotTable; }
     QPushButton *sotaButton() const { return m_window.sotaButton; }
+    QPushButton *potaButton() const { return m_window.potaButton; }
     QPushButton *wwffButton() const { return m_window.wwffButton; }
     QPushButton *dxButton() const { return m_window.dxButton; }
     QPushButton *gmaButton() const { return m_window.gmaButton; }
