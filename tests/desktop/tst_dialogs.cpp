@@ -2,12 +2,14 @@
 // as a user would, and what it hands back; the Radio Setup buttons against hamlib's dummy rig,
 // a real rigctld and a scripted one; the About box with and without its logo.
 #include "desktop/AboutDialog.h"
+#include "desktop/AppStyleSheet.h"
 #include "desktop/DxClusterDialog.h"
 #include "desktop/KsBridgeDialog.h"
 #include "desktop/PreferencesDialog.h"
 #include "desktop/RadioSetupDialog.h"
 
 #include "radio/HamlibController.h"
+#include "support/ControlPixels.h"
 #include "support/FakeRigctld.h"
 #include "support/HamlibHarness.h"
 #include "support/RigctldProcess.h"
@@ -23,6 +25,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTest>
 
@@ -98,6 +101,37 @@ const QStringList kRigs = {QStringLiteral("1 — Hamlib Dummy"),
                            QStringLiteral("3073 — Icom IC-7300"),
                            QStringLiteral("10 — Other Thing")};
 
+// The dialogs whose controls the style sheet must show, by title, with every control enabled
+// and no spin box at an end of its range (where an arrow is rightly dimmed).
+std::unique_ptr<QDialog> dialogTitled(const QString &title)
+{
+    if (title == QLatin1String("Preferences"))
+        return std::make_unique<PreferencesDialog>(storedPreferences());
+    if (title == QLatin1String("Radio Setup"))
+        return std::make_unique<RadioSetupDialog>(RigConfig{}, kRigs,
+                                                  QStringList{QStringLiteral("/dev/ttyUSB0")},
+                                                  nullptr);
+    if (title == QLatin1String("Kestrine Bridge"))
+        return std::make_unique<KsBridgeDialog>(
+            KsBridgeDialog::Values{true, QStringLiteral("127.0.0.1"), 3000});
+    if (title == QLatin1String("DX Cluster Setup"))
+        return std::make_unique<DxClusterDialog>(
+            QList<DxClusterEntry>{{QStringLiteral("dx.example.net"), 7300}});
+    return nullptr;
+}
+
+QString describe(const QWidget *control)
+{
+    QString text;
+    if (const auto *box = qobject_cast<const QCheckBox *>(control))
+        text = box->text();
+    else if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(control))
+        text = spin->text();
+    else if (const auto *combo = qobject_cast<const QComboBox *>(control))
+        text = combo->currentText();
+    return QStringLiteral("%1 \"%2\"").arg(QLatin1String(control->metaObject()->className()), text);
+}
+
 } // namespace
 
 
@@ -136,6 +170,9 @@ private slots:
     void radioSetupTestFailures();
     void radioSetupControllerOnOwnThread();
     void radioSetupRealRigList();
+
+    void controlsShowTheirState_data();
+    void controlsShowTheirState();
 };
 
 // ---- Preferences ----
@@ -827,6 +864,84 @@ void TestDialogs::radioSetupRealRigList()
     QCOMPARE(dialog.rigCombo->count(), rigs.size());
     QVERIFY(dialog.rigCombo->currentText().startsWith(QStringLiteral("2 — ")));
     QCOMPARE(dialog.rigConfigFromForm().rigModel, 2);
+}
+
+// ---- Under the application's style sheet ----
+
+void TestDialogs::controlsShowTheirState_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("applicationSheet");
+    QTest::addColumn<int>("controls");
+    QTest::newRow("Preferences") << QStringLiteral("Preferences") << true << 8;
+    QTest::newRow("Radio Setup") << QStringLiteral("Radio Setup") << true << 10;
+    QTest::newRow("Kestrine Bridge") << QStringLiteral("Kestrine Bridge") << true << 2;
+    // Its own sheet overrides the application's, so it must not lean on it.
+    QTest::newRow("Kestrine Bridge, own sheet only") << QStringLiteral("Kestrine Bridge") << false
+                                                     << 2;
+    QTest::newRow("DX Cluster Setup") << QStringLiteral("DX Cluster Setup") << true << 1;
+}
+
+void TestDialogs::controlsShowTheirState()
+{
+    // The sheet replaces the native drawing of these controls; whatever it leaves out is not
+    // drawn at all, so an unchecked box or an arrow can vanish into the dark background.
+    QFETCH(QString, title);
+    QFETCH(bool, applicationSheet);
+    QFETCH(int, controls);
+    if (applicationSheet)
+        qApp->setStyleSheet(applicationStyleSheet());
+    const auto unstyled = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    const std::unique_ptr<QDialog> dialog = dialogTitled(title);
+    QVERIFY(dialog);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    int seen = 0;
+
+    for (QCheckBox *box : dialog->findChildren<QCheckBox *>()) {
+        QVERIFY2(box->isEnabled(), qPrintable(describe(box)));
+        const bool wasChecked = box->isChecked();
+        const QRect indicator = checkIndicatorRect(box);
+        int shown[2] = {0, 0};
+        for (const bool checked : {false, true}) {
+            box->setChecked(checked);
+            const QImage image = grabInPlace(box);
+            // Most of the box is the background its indicator sits on.
+            shown[checked] = pixelsStandingOut(image, indicator, commonColour(image, image.rect()));
+        }
+        box->setChecked(wasChecked);
+        const QString counts = QStringLiteral("%1: %2 unchecked, %3 checked")
+                                   .arg(describe(box)).arg(shown[0]).arg(shown[1]);
+        // Unchecked, at least its outline shows; checked, it is filled.
+        QVERIFY2(shown[0] >= indicator.width(), qPrintable(counts));
+        QVERIFY2(shown[1] >= 2 * shown[0], qPrintable(counts));
+        ++seen;
+    }
+
+    for (QAbstractSpinBox *spin : dialog->findChildren<QAbstractSpinBox *>()) {
+        QVERIFY2(spin->isEnabled(), qPrintable(describe(spin)));
+        const QImage image = grabInPlace(spin);
+        for (const QStyle::SubControl button : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown}) {
+            const QRect rect = spinButtonRect(spin, button);
+            const int arrow = pixelsStandingOut(image, rect, commonColour(image, rect));
+            QVERIFY2(arrow >= 10, qPrintable(QStringLiteral("%1 %2: %3 pixels")
+                                                 .arg(describe(spin))
+                                                 .arg(button == QStyle::SC_SpinBoxUp ? "up" : "down")
+                                                 .arg(arrow)));
+        }
+        ++seen;
+    }
+
+    for (QComboBox *combo : dialog->findChildren<QComboBox *>()) {
+        if (!combo->isEnabled())
+            continue;
+        const QImage image = grabInPlace(combo);
+        const QRect rect = comboArrowRect(combo);
+        const int arrow = pixelsStandingOut(image, rect, commonColour(image, rect));
+        QVERIFY2(arrow >= 10, qPrintable(QStringLiteral("%1: %2 pixels").arg(describe(combo)).arg(arrow)));
+        ++seen;
+    }
+    QCOMPARE(seen, controls);
 }
 
 QTEST_MAIN(TestDialogs)
