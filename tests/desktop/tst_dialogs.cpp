@@ -132,6 +132,30 @@ QString describe(const QWidget *control)
     return QStringLiteral("%1 \"%2\"").arg(QLatin1String(control->metaObject()->className()), text);
 }
 
+QStringList rows(const QListWidget *list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts.append(list->item(i)->text());
+    return texts;
+}
+
+// Replaces the port field's text by keys, as a user would, leaving whatever it makes of them.
+void typePort(QSpinBox *spin, const QString &text)
+{
+    spin->setFocus();
+    QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(spin, Qt::Key_Backspace);
+    QTest::keyClicks(spin, text);
+}
+
+void showActive(QDialog &dialog)
+{
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+}
+
 } // namespace
 
 
@@ -152,6 +176,12 @@ private slots:
     void dxClusterRows_data();
     void dxClusterRows();
     void dxClusterAddAndRemove();
+    void dxClusterEnterAddsAndStaysOpen_data();
+    void dxClusterEnterAddsAndStaysOpen();
+    void dxClusterOkTakesTypedCluster_data();
+    void dxClusterOkTakesTypedCluster();
+    void dxClusterTypedEntryRefused_data();
+    void dxClusterTypedEntryRefused();
 
     void bridgeShowsStoredValues();
     void bridgeOkNeedsAHost();
@@ -442,6 +472,144 @@ void TestDialogs::dxClusterAddAndRemove()
     DxClusterDialog empty({});
     QCOMPARE(empty.clusterList->count(), 0);
     QCOMPARE(empty.clusters(), QList<DxClusterEntry>{DxClusterEntry::defaultEntry()});
+}
+
+void TestDialogs::dxClusterEnterAddsAndStaysOpen_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return in host") << QStringLiteral("host") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter in host") << QStringLiteral("host") << int(Qt::Key_Enter);
+    QTest::newRow("Return in port") << QStringLiteral("port") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter in port") << QStringLiteral("port") << int(Qt::Key_Enter);
+}
+
+void TestDialogs::dxClusterEnterAddsAndStaysOpen()
+{
+    // Enter in a field would otherwise reach OK, closing the dialog with the cluster unadded.
+    QFETCH(QString, field);
+    QFETCH(int, key);
+    DxClusterDialog dialog({{QStringLiteral("dx.example.net"), 7300}});
+    showActive(dialog);
+    QTest::keyClicks(dialog.hostEdit, QStringLiteral("  cluster.example.org "));
+    typePort(dialog.portSpin, QStringLiteral("7373"));
+    QWidget *typedIn = field == QLatin1String("host") ? static_cast<QWidget *>(dialog.hostEdit)
+                                                      : dialog.portSpin;
+    typedIn->setFocus();
+    QTest::keyClick(typedIn, Qt::Key(key));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(rows(dialog.clusterList),
+             QStringList({QStringLiteral("dx.example.net:7300"),
+                          QStringLiteral("cluster.example.org:7373")}));
+    QCOMPARE(dialog.hostEdit->text(), QString());
+    QCOMPARE(dialog.entryNote->text(), QString());
+
+    // With the host field empty, Enter there adds nothing and still does not press OK.
+    QTest::keyClick(typedIn, Qt::Key(key));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.clusterList->count(), 2);
+    QCOMPARE(dialog.entryNote->text(), QString());
+}
+
+void TestDialogs::dxClusterOkTakesTypedCluster_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QStringList>("rows");
+    const QString listed = QStringLiteral("dx.example.net:7300");
+    QTest::newRow("new cluster") << QStringLiteral("  cluster.example.org ")
+                                 << QStringLiteral("7373")
+                                 << QStringList{listed, QStringLiteral("cluster.example.org:7373")};
+    QTest::newRow("listed already") << QStringLiteral("dx.example.net") << QStringLiteral("7300")
+                                    << QStringList{listed};
+    QTest::newRow("listed, other case") << QStringLiteral("DX.Example.NET")
+                                        << QStringLiteral("7300") << QStringList{listed};
+    QTest::newRow("listed host, other port")
+        << QStringLiteral("dx.example.net") << QStringLiteral("23")
+        << QStringList{listed, QStringLiteral("dx.example.net:23")};
+    QTest::newRow("IPv6") << QStringLiteral("2001:db8::1") << QStringLiteral("23")
+                          << QStringList{listed, QStringLiteral("2001:db8::1:23")};
+    QTest::newRow("empty host") << QString() << QStringLiteral("7373") << QStringList{listed};
+    QTest::newRow("blank host") << QStringLiteral("   ") << QStringLiteral("7373")
+                                << QStringList{listed};
+    // With no host there is no entry, so the port field's text does not matter.
+    QTest::newRow("empty host, port cleared") << QString() << QString() << QStringList{listed};
+}
+
+void TestDialogs::dxClusterOkTakesTypedCluster()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, port);
+    QFETCH(QStringList, rows);
+    DxClusterDialog dialog({{QStringLiteral("dx.example.net"), 7300}});
+    showActive(dialog);
+    QTest::keyClicks(dialog.hostEdit, host);
+    typePort(dialog.portSpin, port);
+    clickOk(dialog);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(::rows(dialog.clusterList), rows);
+    QCOMPARE(dialog.clusters(), DxClusterDialog::entriesFromRows(rows));
+}
+
+void TestDialogs::dxClusterTypedEntryRefused_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("action");
+    for (const QString &port : {QString(), QStringLiteral("0")}) {
+        const QString what = port.isEmpty() ? QStringLiteral("port cleared")
+                                            : QStringLiteral("port 0");
+        for (const char *action : {"Enter in host", "Enter in port", "Add", "OK"}) {
+            QTest::addRow("%s, %s", qPrintable(what), action)
+                << port << QString::fromLatin1(action);
+        }
+    }
+}
+
+void TestDialogs::dxClusterTypedEntryRefused()
+{
+    // The port field keeps its last good value under a text it cannot read and puts it back
+    // when it loses the focus; the typed cluster must not go in with a port nobody typed, nor
+    // vanish, nor let the dialog close as if it had been stored.
+    QFETCH(QString, port);
+    QFETCH(QString, action);
+    DxClusterDialog dialog({{QStringLiteral("dx.example.net"), 7300}});
+    showActive(dialog);
+    QTest::keyClicks(dialog.hostEdit, QStringLiteral("cluster.example.org"));
+    typePort(dialog.portSpin, port);
+    QCOMPARE(dialog.portSpin->text(), port);
+    QVERIFY(!dialog.portSpin->hasAcceptableInput());
+
+    const auto attempt = [&dialog, &action] {
+        if (action == QLatin1String("Enter in host")) {
+            dialog.hostEdit->setFocus();
+            QTest::keyClick(dialog.hostEdit, Qt::Key_Return);
+        } else if (action == QLatin1String("Enter in port")) {
+            dialog.portSpin->setFocus();
+            QTest::keyClick(dialog.portSpin, Qt::Key_Return);
+        } else if (action == QLatin1String("Add")) {
+            QTest::mouseClick(dialog.addButton, Qt::LeftButton);
+        } else {
+            clickOk(dialog);
+        }
+    };
+    attempt();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(rows(dialog.clusterList), QStringList{QStringLiteral("dx.example.net:7300")});
+    QCOMPARE(dialog.hostEdit->text(), QStringLiteral("cluster.example.org"));
+    QCOMPARE(dialog.entryNote->text(),
+             QStringLiteral("Not added — the port must be from 1 to 65535."));
+
+    // Said once: where the field has put its value back, the next try takes what it shows.
+    if (!dialog.portSpin->hasAcceptableInput())
+        return;
+    attempt();
+    QCOMPARE(rows(dialog.clusterList),
+             QStringList({QStringLiteral("dx.example.net:7300"),
+                          QStringLiteral("cluster.example.org:%1").arg(dialog.portSpin->value())}));
+    QCOMPARE(dialog.entryNote->text(), QString());
 }
 
 // ---- Bridge ----
