@@ -363,6 +363,10 @@ QPushButton#heardButton {
 QPushButton#heardButton:hover {
     background-color: #3a2a00;
 }
+QPushButton#heardButton:disabled {
+    color: #555555;
+    border-color: #333344;
+}
 QPushButton#unheardButton {
     color: #b0acd0;
     border-color: #5a548a;
@@ -371,6 +375,10 @@ QPushButton#unheardButton:hover {
     background-color: #2a2a3a;
     color: #d0ccf0;
 }
+QPushButton#unheardButton:disabled {
+    color: #555555;
+    border-color: #333344;
+}
 QPushButton#addToLogButton {
     color: #e0c080;
     border-color: #7a6a20;
@@ -378,6 +386,10 @@ QPushButton#addToLogButton {
 QPushButton#addToLogButton:hover {
     background-color: #2a2000;
     color: #ffe090;
+}
+QPushButton#addToLogButton:disabled {
+    color: #555555;
+    border-color: #333344;
 }
 QLabel#detailMultiop {
     color: #80c0ff;
@@ -392,6 +404,14 @@ QComboBox {
 }
 QComboBox::drop-down {
     border-left: 1px solid #2a2a4a;
+}
+QComboBox::down-arrow {
+    image: url(:/arrow-down.png);
+    width: 9px;
+    height: 5px;
+}
+QComboBox::down-arrow:disabled {
+    image: url(:/arrow-down-disabled.png);
 }
 QComboBox QAbstractItemView {
     background-color: #16213e;
@@ -456,6 +476,77 @@ QSpinBox {
     border-radius: 3px;
     padding: 2px 4px;
 }
+QDoubleSpinBox {
+    background-color: #16213e;
+    color: #e8e0d0;
+    border: 1px solid #2a2a4a;
+    border-radius: 3px;
+    padding: 2px 4px;
+}
+QSpinBox::up-button, QSpinBox::down-button,
+QDoubleSpinBox::up-button, QDoubleSpinBox::down-button {
+    subcontrol-origin: border;
+    width: 16px;
+    background-color: #1e2a4e;
+    border-left: 1px solid #2a2a4a;
+}
+QSpinBox::up-button, QDoubleSpinBox::up-button {
+    subcontrol-position: top right;
+}
+QSpinBox::down-button, QDoubleSpinBox::down-button {
+    subcontrol-position: bottom right;
+}
+QSpinBox::up-button:hover, QSpinBox::down-button:hover,
+QDoubleSpinBox::up-button:hover, QDoubleSpinBox::down-button:hover {
+    background-color: #2a2a4a;
+}
+QSpinBox#cwWpmSpin::up-button, QSpinBox#cwWpmSpin::down-button {
+    background-color: #0e1a0e;
+    border-left: 1px solid #1a3a1a;
+}
+QSpinBox#cwWpmSpin::up-button:hover, QSpinBox#cwWpmSpin::down-button:hover {
+    background-color: #122212;
+}
+QSpinBox::up-arrow, QDoubleSpinBox::up-arrow {
+    image: url(:/arrow-up.png);
+    width: 9px;
+    height: 5px;
+}
+QSpinBox::down-arrow, QDoubleSpinBox::down-arrow {
+    image: url(:/arrow-down.png);
+    width: 9px;
+    height: 5px;
+}
+QSpinBox::up-arrow:off, QSpinBox::up-arrow:disabled,
+QDoubleSpinBox::up-arrow:off, QDoubleSpinBox::up-arrow:disabled {
+    image: url(:/arrow-up-disabled.png);
+}
+QSpinBox::down-arrow:off, QSpinBox::down-arrow:disabled,
+QDoubleSpinBox::down-arrow:off, QDoubleSpinBox::down-arrow:disabled {
+    image: url(:/arrow-down-disabled.png);
+}
+QCheckBox::indicator {
+    width: 13px;
+    height: 13px;
+    border: 1px solid #8a8ab0;
+    border-radius: 2px;
+    background-color: #0e0e1c;
+}
+QCheckBox::indicator:hover {
+    border-color: #c9a84c;
+}
+QCheckBox::indicator:checked {
+    background-color: #c9a84c;
+    border-color: #e0c060;
+}
+QCheckBox::indicator:disabled {
+    border-color: #44445a;
+    background-color: #14142a;
+}
+QCheckBox::indicator:checked:disabled {
+    background-color: #5a4a20;
+    border-color: #6a5a30;
+}
 QGroupBox {
     border: 1px solid #2a2a4a;
     border-radius: 4px;
@@ -475,5 +566,7 @@ QDialogButtonBox QPushButton {
 
 QString applicationStyleSheet()
 {
+    // The arrows are images in the library's resources, which a static library must register.
+    Q_INIT_RESOURCE(varnel);
     return QString::fromLatin1(kStyleSheet);
 }

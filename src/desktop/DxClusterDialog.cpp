@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -51,8 +52,15 @@ DxClusterDialog::DxClusterDialog(const QList<DxClusterEntry> &clusters, QWidget 
     addRow->addWidget(addButton);
     addRow->addWidget(removeButton);
     groupLayout->addLayout(addRow);
+    entryNote = new QLabel(group);
+    entryNote->setTextFormat(Qt::PlainText);
+    entryNote->setWordWrap(true);
+    groupLayout->addWidget(entryNote);
     layout->addWidget(group);
     connect(addButton, &QPushButton::clicked, this, &DxClusterDialog::addDxClusterRow);
+    hostEdit->installEventFilter(this);
+    portSpin->installEventFilter(this);
+    connect(portSpin, &QSpinBox::valueChanged, this, [this] { m_portTextReverted = false; });
     connect(removeButton, &QPushButton::clicked, this, &DxClusterDialog::removeDxClusterRow);
 
     auto *note = new QLabel(
@@ -65,7 +73,7 @@ DxClusterDialog::DxClusterDialog(const QList<DxClusterEntry> &clusters, QWidget 
     layout->addWidget(note);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &DxClusterDialog::acceptWithTypedCluster);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
@@ -106,10 +114,69 @@ QList<DxClusterEntry> DxClusterDialog::entriesFromRows(const QStringList &rows)
 void DxClusterDialog::addDxClusterRow()
 {
     const QString host = hostEdit->text().trimmed();
-    if (host.isEmpty())
+    entryNote->clear();
+    if (host.isEmpty() || refuseTypedCluster())
         return;
     clusterList->addItem(rowText(host, portSpin->value()));
     hostEdit->clear();
+}
+
+bool DxClusterDialog::refuseTypedCluster()
+{
+    // While its text is being edited the spin box keeps its last good value; a text it cannot
+    // read (cleared, or below the range) would otherwise add a port nobody typed. Said once:
+    // the field then shows the value the next attempt takes.
+    if (portSpin->hasAcceptableInput() && !m_portTextReverted)
+        return false;
+    m_portTextReverted = false;
+    entryNote->setText(QStringLiteral("Not added — the port must be from %1 to %2.")
+                           .arg(portSpin->minimum())
+                           .arg(portSpin->maximum()));
+    return true;
+}
+
+QString DxClusterDialog::typedRowText() const
+{
+    return rowText(hostEdit->text().trimmed(), portSpin->value());
+}
+
+void DxClusterDialog::acceptWithTypedCluster()
+{
+    if (!hostEdit->text().trimmed().isEmpty()) {
+        if (refuseTypedCluster())
+            return;
+        // Host names and IPv6 digits ignore case, so a row differing only in case is the
+        // same cluster.
+        const QString typed = typedRowText();
+        bool listed = false;
+        for (int i = 0; i < clusterList->count() && !listed; ++i)
+            listed = clusterList->item(i)->text().compare(typed, Qt::CaseInsensitive) == 0;
+        if (!listed)
+            addDxClusterRow();
+    }
+    accept();
+}
+
+bool DxClusterDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != hostEdit && watched != portSpin)
+        return QDialog::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        // The fields would pass Enter on to the dialog, which presses OK; here it means Add.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            addDxClusterRow();
+            return true;
+        }
+        if (watched == portSpin)
+            m_portTextReverted = false;
+    } else if (event->type() == QEvent::FocusOut && watched == portSpin) {
+        // Seen before the spin box puts its last good value back, which a click on Add or OK
+        // causes.
+        if (!portSpin->hasAcceptableInput() && !hostEdit->text().trimmed().isEmpty())
+            m_portTextReverted = true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void DxClusterDialog::removeDxClusterRow()

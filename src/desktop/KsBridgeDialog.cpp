@@ -20,6 +20,18 @@ QLineEdit, QSpinBox { background: #0d1521; color: #e8e0d0; border: 1px solid #2a
 QCheckBox { color: #e8e0d0; }
 QPushButton { background: #16213e; color: #c9a84c; border: 1px solid #8b6914; padding: 4px 12px; }
 QPushButton:hover { background: #2a2a4e; }
+QPushButton:disabled { color: #555555; border-color: #333344; }
+QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid #8a8ab0; border-radius: 2px; background: #0d1521; }
+QCheckBox::indicator:hover { border-color: #c9a84c; }
+QCheckBox::indicator:checked { background: #c9a84c; border-color: #e0c060; }
+QSpinBox::up-button, QSpinBox::down-button { subcontrol-origin: border; width: 16px; background: #16213e; border-left: 1px solid #2a2a4a; }
+QSpinBox::up-button { subcontrol-position: top right; }
+QSpinBox::down-button { subcontrol-position: bottom right; }
+QSpinBox::up-button:hover, QSpinBox::down-button:hover { background: #2a2a4e; }
+QSpinBox::up-arrow { image: url(:/arrow-up.png); width: 9px; height: 5px; }
+QSpinBox::down-arrow { image: url(:/arrow-down.png); width: 9px; height: 5px; }
+QSpinBox::up-arrow:off, QSpinBox::up-arrow:disabled { image: url(:/arrow-up-disabled.png); }
+QSpinBox::down-arrow:off, QSpinBox::down-arrow:disabled { image: url(:/arrow-down-disabled.png); }
 )";
 
 } // namespace
@@ -29,6 +41,8 @@ KsBridgeDialog::KsBridgeDialog(const Values &values, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Kestrine Bridge — Varnel"));
     setMinimumWidth(kMinimumWidth);
+    // The spin box's arrows are images in the library's resources.
+    Q_INIT_RESOURCE(varnel);
     setStyleSheet(QLatin1String(kStyleSheet));
     auto *form = new QFormLayout(this);
 

@@ -2,12 +2,14 @@
 // as a user would, and what it hands back; the Radio Setup buttons against hamlib's dummy rig,
 // a real rigctld and a scripted one; the About box with and without its logo.
 #include "desktop/AboutDialog.h"
+#include "desktop/AppStyleSheet.h"
 #include "desktop/DxClusterDialog.h"
 #include "desktop/KsBridgeDialog.h"
 #include "desktop/PreferencesDialog.h"
 #include "desktop/RadioSetupDialog.h"
 
 #include "radio/HamlibController.h"
+#include "support/ControlPixels.h"
 #include "support/FakeRigctld.h"
 #include "support/HamlibHarness.h"
 #include "support/RigctldProcess.h"
@@ -23,6 +25,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTest>
 
@@ -98,6 +101,61 @@ const QStringList kRigs = {QStringLiteral("1 — Hamlib Dummy"),
                            QStringLiteral("3073 — Icom IC-7300"),
                            QStringLiteral("10 — Other Thing")};
 
+// The dialogs whose controls the style sheet must show, by title, with every control enabled
+// and no spin box at an end of its range (where an arrow is rightly dimmed).
+std::unique_ptr<QDialog> dialogTitled(const QString &title)
+{
+    if (title == QLatin1String("Preferences"))
+        return std::make_unique<PreferencesDialog>(storedPreferences());
+    if (title == QLatin1String("Radio Setup"))
+        return std::make_unique<RadioSetupDialog>(RigConfig{}, kRigs,
+                                                  QStringList{QStringLiteral("/dev/ttyUSB0")},
+                                                  nullptr);
+    if (title == QLatin1String("Kestrine Bridge"))
+        return std::make_unique<KsBridgeDialog>(
+            KsBridgeDialog::Values{true, QStringLiteral("127.0.0.1"), 3000});
+    if (title == QLatin1String("DX Cluster Setup"))
+        return std::make_unique<DxClusterDialog>(
+            QList<DxClusterEntry>{{QStringLiteral("dx.example.net"), 7300}});
+    return nullptr;
+}
+
+QString describe(const QWidget *control)
+{
+    QString text;
+    if (const auto *box = qobject_cast<const QCheckBox *>(control))
+        text = box->text();
+    else if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(control))
+        text = spin->text();
+    else if (const auto *combo = qobject_cast<const QComboBox *>(control))
+        text = combo->currentText();
+    return QStringLiteral("%1 \"%2\"").arg(QLatin1String(control->metaObject()->className()), text);
+}
+
+QStringList rows(const QListWidget *list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts.append(list->item(i)->text());
+    return texts;
+}
+
+// Replaces the port field's text by keys, as a user would, leaving whatever it makes of them.
+void typePort(QSpinBox *spin, const QString &text)
+{
+    spin->setFocus();
+    QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(spin, Qt::Key_Backspace);
+    QTest::keyClicks(spin, text);
+}
+
+void showActive(QDialog &dialog)
+{
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+}
+
 } // namespace
 
 
@@ -118,6 +176,12 @@ private slots:
     void dxClusterRows_data();
     void dxClusterRows();
     void dxClusterAddAndRemove();
+    void dxClusterEnterAddsAndStaysOpen_data();
+    void dxClusterEnterAddsAndStaysOpen();
+    void dxClusterOkTakesTypedCluster_data();
+    void dxClusterOkTakesTypedCluster();
+    void dxClusterTypedEntryRefused_data();
+    void dxClusterTypedEntryRefused();
 
     void bridgeShowsStoredValues();
     void bridgeOkNeedsAHost();
@@ -136,6 +200,9 @@ private slots:
     void radioSetupTestFailures();
     void radioSetupControllerOnOwnThread();
     void radioSetupRealRigList();
+
+    void controlsShowTheirState_data();
+    void controlsShowTheirState();
 };
 
 // ---- Preferences ----
@@ -405,6 +472,144 @@ void TestDialogs::dxClusterAddAndRemove()
     DxClusterDialog empty({});
     QCOMPARE(empty.clusterList->count(), 0);
     QCOMPARE(empty.clusters(), QList<DxClusterEntry>{DxClusterEntry::defaultEntry()});
+}
+
+void TestDialogs::dxClusterEnterAddsAndStaysOpen_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return in host") << QStringLiteral("host") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter in host") << QStringLiteral("host") << int(Qt::Key_Enter);
+    QTest::newRow("Return in port") << QStringLiteral("port") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter in port") << QStringLiteral("port") << int(Qt::Key_Enter);
+}
+
+void TestDialogs::dxClusterEnterAddsAndStaysOpen()
+{
+    // Enter in a field would otherwise reach OK, closing the dialog with the cluster unadded.
+    QFETCH(QString, field);
+    QFETCH(int, key);
+    DxClusterDialog dialog({{QStringLiteral("dx.example.net"), 7300}});
+    showActive(dialog);
+    QTest::keyClicks(dialog.hostEdit, QStringLiteral("  cluster.example.org "));
+    typePort(dialog.portSpin, QStringLiteral("7373"));
+    QWidget *typedIn = field == QLatin1String("host") ? static_cast<QWidget *>(dialog.hostEdit)
+                                                      : dialog.portSpin;
+    typedIn->setFocus();
+    QTest::keyClick(typedIn, Qt::Key(key));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(rows(dialog.clusterList),
+             QStringList({QStringLiteral("dx.example.net:7300"),
+                          QStringLiteral("cluster.example.org:7373")}));
+    QCOMPARE(dialog.hostEdit->text(), QString());
+    QCOMPARE(dialog.entryNote->text(), QString());
+
+    // With the host field empty, Enter there adds nothing and still does not press OK.
+    QTest::keyClick(typedIn, Qt::Key(key));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.clusterList->count(), 2);
+    QCOMPARE(dialog.entryNote->text(), QString());
+}
+
+void TestDialogs::dxClusterOkTakesTypedCluster_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QStringList>("rows");
+    const QString listed = QStringLiteral("dx.example.net:7300");
+    QTest::newRow("new cluster") << QStringLiteral("  cluster.example.org ")
+                                 << QStringLiteral("7373")
+                                 << QStringList{listed, QStringLiteral("cluster.example.org:7373")};
+    QTest::newRow("listed already") << QStringLiteral("dx.example.net") << QStringLiteral("7300")
+                                    << QStringList{listed};
+    QTest::newRow("listed, other case") << QStringLiteral("DX.Example.NET")
+                                        << QStringLiteral("7300") << QStringList{listed};
+    QTest::newRow("listed host, other port")
+        << QStringLiteral("dx.example.net") << QStringLiteral("23")
+        << QStringList{listed, QStringLiteral("dx.example.net:23")};
+    QTest::newRow("IPv6") << QStringLiteral("2001:db8::1") << QStringLiteral("23")
+                          << QStringList{listed, QStringLiteral("2001:db8::1:23")};
+    QTest::newRow("empty host") << QString() << QStringLiteral("7373") << QStringList{listed};
+    QTest::newRow("blank host") << QStringLiteral("   ") << QStringLiteral("7373")
+                                << QStringList{listed};
+    // With no host there is no entry, so the port field's text does not matter.
+    QTest::newRow("empty host, port cleared") << QString() << QString() << QStringList{listed};
+}
+
+void TestDialogs::dxClusterOkTakesTypedCluster()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, port);
+    QFETCH(QStringList, rows);
+    DxClusterDialog dialog({{QStringLiteral("dx.example.net"), 7300}});
+    showActive(dialog);
+    QTest::keyClicks(dialog.hostEdit, host);
+    typePort(dialog.portSpin, port);
+    clickOk(dialog);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(::rows(dialog.clusterList), rows);
+    QCOMPARE(dialog.clusters(), DxClusterDialog::entriesFromRows(rows));
+}
+
+void TestDialogs::dxClusterTypedEntryRefused_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("action");
+    for (const QString &port : {QString(), QStringLiteral("0")}) {
+        const QString what = port.isEmpty() ? QStringLiteral("port cleared")
+                                            : QStringLiteral("port 0");
+        for (const char *action : {"Enter in host", "Enter in port", "Add", "OK"}) {
+            QTest::addRow("%s, %s", qPrintable(what), action)
+                << port << QString::fromLatin1(action);
+        }
+    }
+}
+
+void TestDialogs::dxClusterTypedEntryRefused()
+{
+    // The port field keeps its last good value under a text it cannot read and puts it back
+    // when it loses the focus; the typed cluster must not go in with a port nobody typed, nor
+    // vanish, nor let the dialog close as if it had been stored.
+    QFETCH(QString, port);
+    QFETCH(QString, action);
+    DxClusterDialog dialog({{QStringLiteral("dx.example.net"), 7300}});
+    showActive(dialog);
+    QTest::keyClicks(dialog.hostEdit, QStringLiteral("cluster.example.org"));
+    typePort(dialog.portSpin, port);
+    QCOMPARE(dialog.portSpin->text(), port);
+    QVERIFY(!dialog.portSpin->hasAcceptableInput());
+
+    const auto attempt = [&dialog, &action] {
+        if (action == QLatin1String("Enter in host")) {
+            dialog.hostEdit->setFocus();
+            QTest::keyClick(dialog.hostEdit, Qt::Key_Return);
+        } else if (action == QLatin1String("Enter in port")) {
+            dialog.portSpin->setFocus();
+            QTest::keyClick(dialog.portSpin, Qt::Key_Return);
+        } else if (action == QLatin1String("Add")) {
+            QTest::mouseClick(dialog.addButton, Qt::LeftButton);
+        } else {
+            clickOk(dialog);
+        }
+    };
+    attempt();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(rows(dialog.clusterList), QStringList{QStringLiteral("dx.example.net:7300")});
+    QCOMPARE(dialog.hostEdit->text(), QStringLiteral("cluster.example.org"));
+    QCOMPARE(dialog.entryNote->text(),
+             QStringLiteral("Not added — the port must be from 1 to 65535."));
+
+    // Said once: where the field has put its value back, the next try takes what it shows.
+    if (!dialog.portSpin->hasAcceptableInput())
+        return;
+    attempt();
+    QCOMPARE(rows(dialog.clusterList),
+             QStringList({QStringLiteral("dx.example.net:7300"),
+                          QStringLiteral("cluster.example.org:%1").arg(dialog.portSpin->value())}));
+    QCOMPARE(dialog.entryNote->text(), QString());
 }
 
 // ---- Bridge ----
@@ -827,6 +1032,84 @@ void TestDialogs::radioSetupRealRigList()
     QCOMPARE(dialog.rigCombo->count(), rigs.size());
     QVERIFY(dialog.rigCombo->currentText().startsWith(QStringLiteral("2 — ")));
     QCOMPARE(dialog.rigConfigFromForm().rigModel, 2);
+}
+
+// ---- Under the application's style sheet ----
+
+void TestDialogs::controlsShowTheirState_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("applicationSheet");
+    QTest::addColumn<int>("controls");
+    QTest::newRow("Preferences") << QStringLiteral("Preferences") << true << 8;
+    QTest::newRow("Radio Setup") << QStringLiteral("Radio Setup") << true << 10;
+    QTest::newRow("Kestrine Bridge") << QStringLiteral("Kestrine Bridge") << true << 2;
+    // Its own sheet overrides the application's, so it must not lean on it.
+    QTest::newRow("Kestrine Bridge, own sheet only") << QStringLiteral("Kestrine Bridge") << false
+                                                     << 2;
+    QTest::newRow("DX Cluster Setup") << QStringLiteral("DX Cluster Setup") << true << 1;
+}
+
+void TestDialogs::controlsShowTheirState()
+{
+    // The sheet replaces the native drawing of these controls; whatever it leaves out is not
+    // drawn at all, so an unchecked box or an arrow can vanish into the dark background.
+    QFETCH(QString, title);
+    QFETCH(bool, applicationSheet);
+    QFETCH(int, controls);
+    if (applicationSheet)
+        qApp->setStyleSheet(applicationStyleSheet());
+    const auto unstyled = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    const std::unique_ptr<QDialog> dialog = dialogTitled(title);
+    QVERIFY(dialog);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    int seen = 0;
+
+    for (QCheckBox *box : dialog->findChildren<QCheckBox *>()) {
+        QVERIFY2(box->isEnabled(), qPrintable(describe(box)));
+        const bool wasChecked = box->isChecked();
+        const QRect indicator = checkIndicatorRect(box);
+        int shown[2] = {0, 0};
+        for (const bool checked : {false, true}) {
+            box->setChecked(checked);
+            const QImage image = grabInPlace(box);
+            // Most of the box is the background its indicator sits on.
+            shown[checked] = pixelsStandingOut(image, indicator, commonColour(image, image.rect()));
+        }
+        box->setChecked(wasChecked);
+        const QString counts = QStringLiteral("%1: %2 unchecked, %3 checked")
+                                   .arg(describe(box)).arg(shown[0]).arg(shown[1]);
+        // Unchecked, at least its outline shows; checked, it is filled.
+        QVERIFY2(shown[0] >= indicator.width(), qPrintable(counts));
+        QVERIFY2(shown[1] >= 2 * shown[0], qPrintable(counts));
+        ++seen;
+    }
+
+    for (QAbstractSpinBox *spin : dialog->findChildren<QAbstractSpinBox *>()) {
+        QVERIFY2(spin->isEnabled(), qPrintable(describe(spin)));
+        const QImage image = grabInPlace(spin);
+        for (const QStyle::SubControl button : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown}) {
+            const QRect rect = spinButtonRect(spin, button);
+            const int arrow = pixelsStandingOut(image, rect, commonColour(image, rect));
+            QVERIFY2(arrow >= 10, qPrintable(QStringLiteral("%1 %2: %3 pixels")
+                                                 .arg(describe(spin))
+                                                 .arg(button == QStyle::SC_SpinBoxUp ? "up" : "down")
+                                                 .arg(arrow)));
+        }
+        ++seen;
+    }
+
+    for (QComboBox *combo : dialog->findChildren<QComboBox *>()) {
+        if (!combo->isEnabled())
+            continue;
+        const QImage image = grabInPlace(combo);
+        const QRect rect = comboArrowRect(combo);
+        const int arrow = pixelsStandingOut(image, rect, commonColour(image, rect));
+        QVERIFY2(arrow >= 10, qPrintable(QStringLiteral("%1: %2 pixels").arg(describe(combo)).arg(arrow)));
+        ++seen;
+    }
+    QCOMPARE(seen, controls);
 }
 
 QTEST_MAIN(TestDialogs)

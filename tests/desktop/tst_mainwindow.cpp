@@ -14,6 +14,7 @@
 #include "sources/SotaSpotFetcher.h"
 #include "sources/WwbotaSpotFetcher.h"
 #include "sources/WwffSpotFetcher.h"
+#include "support/ControlPixels.h"
 #include "support/MainWindowTestAccess.h"
 #include "support/OfflineNetwork.h"
 
@@ -130,6 +131,10 @@ private slots:
     void radioSlotNamesResolve();
 
     void styleSheetParsesAndApplies();
+    void markButtonsShowWhenDisabled_data();
+    void markButtonsShowWhenDisabled();
+    void windowArrowsShow_data();
+    void windowArrowsShow();
 
 private:
     QPushButton *buttonNamed(const QString &text) const;
@@ -1116,6 +1121,79 @@ void TestMainWindow::styleSheetParsesAndApplies()
 
     for (const QString &warning : std::as_const(g_warnings))
         QVERIFY2(!warning.contains(QStringLiteral("style"), Qt::CaseInsensitive), qPrintable(warning));
+}
+
+void TestMainWindow::markButtonsShowWhenDisabled_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Mark [H]eard") << QStringLiteral("heardButton");
+    QTest::newRow("Mark [U]nheard/QRT") << QStringLiteral("unheardButton");
+    QTest::newRow("[L]og Contact") << QStringLiteral("addToLogButton");
+}
+
+void TestMainWindow::markButtonsShowWhenDisabled()
+{
+    // Their own colour rules name them and so outrank the general disabled rule; disabled,
+    // they must still look as any disabled button does.
+    QFETCH(QString, name);
+    auto *button = window->findChild<QPushButton *>(name);
+    QVERIFY(button);
+    button->setEnabled(true);
+    const QImage enabled = grabInPlace(button);
+    button->setEnabled(false);
+    const QImage disabled = grabInPlace(button);
+    QVERIFY(enabled != disabled);
+
+    // A plain button with the same text, laid over it and disabled, shows the general rule's
+    // colours. Only the rounded corners may differ: they blend with the button below.
+    QPushButton plain(button->text(), button->parentWidget());
+    plain.setGeometry(button->geometry());
+    plain.setEnabled(false);
+    plain.show();
+    const QImage general = grabInPlace(&plain);
+    QCOMPARE(general.size(), disabled.size());
+    constexpr int kCornerPx = 3;
+    int differing = 0;
+    for (int y = 0; y < general.height(); ++y) {
+        const bool cornerRow = y < kCornerPx || y >= general.height() - kCornerPx;
+        for (int x = 0; x < general.width(); ++x) {
+            const bool cornerColumn = x < kCornerPx || x >= general.width() - kCornerPx;
+            differing += !(cornerRow && cornerColumn) && general.pixel(x, y) != disabled.pixel(x, y);
+        }
+    }
+    QCOMPARE(differing, 0);
+}
+
+void TestMainWindow::windowArrowsShow_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("status filter") << QStringLiteral("status");
+    QTest::newRow("keyer speed") << QStringLiteral("keyer");
+}
+
+void TestMainWindow::windowArrowsShow()
+{
+    // Without its arrow the status filter reads as a text field; the keyer speed has its own
+    // colours but the common arrows.
+    QFETCH(QString, name);
+    QList<QRect> arrows;
+    QWidget *control = nullptr;
+    if (name == QLatin1String("status")) {
+        control = inside(window).statusCombo();
+        arrows = {comboArrowRect(inside(window).statusCombo())};
+    } else {
+        QSpinBox *spin = inside(window).cwWpmSpin();
+        spin->setEnabled(true);
+        control = spin;
+        arrows = {spinButtonRect(spin, QStyle::SC_SpinBoxUp),
+                  spinButtonRect(spin, QStyle::SC_SpinBoxDown)};
+    }
+    QVERIFY(control->isEnabled());
+    const QImage image = grabInPlace(control);
+    for (const QRect &rect : std::as_const(arrows)) {
+        const int arrow = pixelsStandingOut(image, rect, commonColour(image, rect));
+        QVERIFY2(arrow >= 10, qPrintable(QString::number(arrow)));
+    }
 }
 
 QTEST_MAIN(TestMainWindow)

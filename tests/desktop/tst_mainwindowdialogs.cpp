@@ -131,6 +131,7 @@ private slots:
     void preferencesApiHostNormalised();
 
     void dxClusterSetupStoresRows();
+    void dxClusterSetupStoresTypedClusters();
     void dxClusterSetupEmptiedGivesDefault();
     void dxClusterSetupCancelDiscards();
     void dxClusterSetupRebuildsAndReconnects();
@@ -441,6 +442,37 @@ void TestMainWindowDialogs::dxClusterSetupStoresRows()
     QCOMPARE(saved.at(3).toObject().value(QStringLiteral("host")).toString(),
              QStringLiteral("2001:db8::1"));
     QCOMPARE(saved.at(3).toObject().value(QStringLiteral("port")).toInt(), 23);
+}
+
+void TestMainWindowDialogs::dxClusterSetupStoresTypedClusters()
+{
+    // One cluster typed and entered with Enter, one typed and left in the fields for OK.
+    inside(window).dxClusters() = {{QStringLiteral("dx.example.net"), 7300}};
+    bool stillOpenAfterEnter = false;
+    whenModalOpens<DxClusterDialog>(this, [&stillOpenAfterEnter](DxClusterDialog *dialog) {
+        QTest::keyClicks(dialog->hostEdit, QStringLiteral("cluster.example.org"));
+        dialog->portSpin->setValue(7373);
+        QTest::keyClick(dialog->hostEdit, Qt::Key_Return);
+        stillOpenAfterEnter = dialog->isVisible();
+        QTest::keyClicks(dialog->hostEdit, QStringLiteral("  typed.example.com "));
+        dialog->portSpin->setValue(8000);
+        clickButton(dialog, QDialogButtonBox::Ok);
+    });
+    window->onDxClusterSetup();
+    QVERIFY(stillOpenAfterEnter);
+    const QList<DxClusterEntry> expected{{QStringLiteral("dx.example.net"), 7300},
+                                         {QStringLiteral("cluster.example.org"), 7373},
+                                         {QStringLiteral("typed.example.com"), 8000}};
+    QCOMPARE(inside(window).dxClusters(), expected);
+    QCOMPARE(inside(window).dxFetchers().size(), 3);
+    const QJsonArray saved = settingsFile().value(QStringLiteral("dxClusters")).toArray();
+    QCOMPARE(saved.size(), 3);
+    QCOMPARE(saved.at(1).toObject().value(QStringLiteral("host")).toString(),
+             QStringLiteral("cluster.example.org"));
+    QCOMPARE(saved.at(1).toObject().value(QStringLiteral("port")).toInt(), 7373);
+    QCOMPARE(saved.at(2).toObject().value(QStringLiteral("host")).toString(),
+             QStringLiteral("typed.example.com"));
+    QCOMPARE(saved.at(2).toObject().value(QStringLiteral("port")).toInt(), 8000);
 }
 
 void TestMainWindowDialogs::dxClusterSetupEmptiedGivesDefault()
