@@ -193,7 +193,8 @@ QList<StatusLinePart> statusLineParts(int columns, const QString &left, const QS
     QString centreText = centre;
     const bool hasCentre = centreColumn > 0;
     if (hasCentre) {
-        const int leftNeeds = leftText.isEmpty() ? kLeftColumn : kLeftColumn + int(leftText.size()) + 1;
+        const int leftNeeds =
+            leftText.isEmpty() ? kLeftColumn : kLeftColumn + int(leftText.size()) + 1;
         const int latestColumn = centreLimit - int(centre.size());
         if (centreColumn > latestColumn)
             centreColumn = latestColumn;

@@ -316,7 +316,8 @@ void TestTuiText::statusLineLayout()
 // its whole text.
 void TestTuiText::statusLinePartsNeverTouch()
 {
-    const QString centre1000 = QStringLiteral("1000 spots  S:100 P:200 W:300 WB:100 B:100 DX:100 G:100");
+    const QString centre1000 =
+        QStringLiteral("1000 spots  S:100 P:200 W:300 WB:100 B:100 DX:100 G:100");
     for (const QString &left : {kRadio, kLogged, QStringLiteral("x")}) {
         for (const QString &centre : {kCentre7, centre1000}) {
             for (const QString &right : {kLast, kAwaiting}) {

@@ -947,8 +947,9 @@ void TestTuiWindow::statusLineKeepsItsPartsApart()
              qPrintable(line));
     QCOMPARE(parts.centre, QStringLiteral("1 spots  S:0 P:1 W:0 WB:0 B:0 DX:0 G:0"));
     QCOMPARE(parts.right, last);
-    QCOMPARE(line, QStringLiteral(" Contact logged to ~/.va… 1 spots  S:0 P:1 W:0 WB:0 B:0 DX:0 G:0 ")
-                       + last);
+    QCOMPARE(line,
+             QStringLiteral(" Contact logged to ~/.va… 1 spots  S:0 P:1 W:0 WB:0 B:0 DX:0 G:0 ")
+                 + last);
 }
 
 // The status line's counts per source add up to the spots shown, and match the rows on the
