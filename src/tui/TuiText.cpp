@@ -64,6 +64,15 @@ QString cutToChars(const QString &text, int maxChars)
     return text.left(std::max<qsizetype>(cut, 0));
 }
 
+QString cutWithEllipsis(const QString &text, int maxChars)
+{
+    if (maxChars <= 0)
+        return QString();
+    if (text.size() <= maxChars)
+        return text;
+    return cutToChars(text, maxChars - 1) + QChar(0x2026);
+}
+
 QString bandName(double khz)
 {
     // The shared table without 60m, 30m, 2m and 70cm; the remaining edges are the same.
@@ -166,6 +175,47 @@ QString statusCentreText(qsizetype shown, const std::array<int, 7> &counts)
         + QString::number(counts[SpotSource::BOTA]) + QStringLiteral(" DX:")
         + QString::number(counts[SpotSource::DX]) + QStringLiteral(" G:")
         + QString::number(counts[SpotSource::GMA]);
+}
+
+QList<StatusLinePart> statusLineParts(int columns, const QString &left, const QString &centre,
+                                      const QString &right)
+{
+    constexpr int kLeftColumn = 1;
+    QList<StatusLinePart> parts;
+
+    const int rightColumn = columns - int(right.size()) - 1;
+    const bool hasRight = rightColumn > 0;
+    // The column the centre and the left must end before, a blank between.
+    const int centreLimit = hasRight ? rightColumn - 1 : columns;
+
+    const QString leftText = cutWithEllipsis(left, columns / 3);
+    int centreColumn = (columns - int(centre.size())) / 2;
+    QString centreText = centre;
+    const bool hasCentre = centreColumn > 0;
+    if (hasCentre) {
+        const int leftNeeds =
+            leftText.isEmpty() ? kLeftColumn : kLeftColumn + int(leftText.size()) + 1;
+        const int latestColumn = centreLimit - int(centre.size());
+        if (centreColumn > latestColumn)
+            centreColumn = latestColumn;
+        else if (centreColumn < leftNeeds)
+            centreColumn = std::min(leftNeeds, latestColumn);
+        if (centreColumn < kLeftColumn) {
+            centreColumn = kLeftColumn;
+            centreText = cutWithEllipsis(centre, centreLimit - kLeftColumn);
+        }
+    }
+    const bool showCentre = hasCentre && !centreText.isEmpty();
+
+    const int leftLimit = showCentre ? centreColumn - 1 : centreLimit;
+    const QString shownLeft = cutWithEllipsis(leftText, leftLimit - kLeftColumn);
+    if (!shownLeft.isEmpty())
+        parts.append({kLeftColumn, shownLeft});
+    if (showCentre)
+        parts.append({centreColumn, centreText});
+    if (hasRight)
+        parts.append({rightColumn, right});
+    return parts;
 }
 
 } // namespace TuiText

@@ -23,6 +23,10 @@ QString terminalSafe(const QString &text);
 // character (a surrogate pair or a base letter with its combining marks is never split).
 QString cutToChars(const QString &text, int maxChars);
 
+// The text when it has at most maxChars characters; otherwise cut to whole characters ending
+// in "…", maxChars in all. Empty when maxChars is 0 or less.
+QString cutWithEllipsis(const QString &text, int maxChars);
+
 // The terminal's nine bands from 160m to 6m; "??" outside them.
 QString bandName(double khz);
 
@@ -51,5 +55,21 @@ QString titleRightText(const SourceSwitches &switches, bool fetching);
 QString statusCentreText(const QList<StationSpot> &visible);
 // The same from the number of spots shown and their count per source (SOTA … GMA).
 QString statusCentreText(qsizetype shown, const std::array<int, 7> &perSource);
+
+// A text of the status line and the column it starts in.
+struct StatusLinePart {
+    int column = 0;
+    QString text;
+};
+
+// Where the status line's left, centre and right texts go on a line of that many columns,
+// in that order, leaving out a part that has no room. The right part ends one column before
+// the edge and the centre is centred; the left starts in column 1 and is cut to a third of
+// the width. Parts never touch: the centre moves away from the right part, and towards it
+// as far as that allows when the left needs the room; then a left text that still reaches
+// the centre (or a centre that reaches the right part) is cut, ending in "…", one blank
+// before the next part.
+QList<StatusLinePart> statusLineParts(int columns, const QString &left, const QString &centre,
+                                      const QString &right);
 
 } // namespace TuiText

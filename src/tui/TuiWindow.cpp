@@ -10,6 +10,7 @@
 #include "sources/UpdateChecker.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -94,6 +95,7 @@ void put(int row, int column, const QByteArray &utf8)
 TuiWindow::TuiWindow(QObject *parent)
     : QObject(parent)
     , model(new StationModel(this))
+    , m_messageClock([] { return QDeadlineTimer::current().deadline(); })
 {
     createProgrammeFetchers(this);
     m_dxBurst = new DxSpotBurst(
@@ -146,6 +148,11 @@ void TuiWindow::start()
         dxFetcher->connectToCluster();
     }
     redraw();
+}
+
+void TuiWindow::setMessageClock(std::function<qint64()> elapsedMs)
+{
+    m_messageClock = std::move(elapsedMs);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -268,7 +275,7 @@ void TuiWindow::redraw()
     if (!dirty)
         return;
     dirty = false;
-    if (!statusMessage.isEmpty() && statusExpiry.hasExpired())
+    if (!statusMessage.isEmpty() && m_messageClock() >= statusExpiry)
         statusMessage.clear();
     clear();
     drawTitleBar();
@@ -411,26 +418,19 @@ void TuiWindow::drawStatusBar()
 
     const QString left = statusMessage.isEmpty() ? QStringLiteral("Radio: not connected")
                                                  : TuiText::terminalSafe(statusMessage);
-    put(row, 1, TuiText::cutToChars(left, COLS / 3).toUtf8());
-
     const QString centre = TuiText::statusCentreText(visibleList.size(), visiblePerSource);
-    const int centreColumn = (COLS - int(centre.size())) / 2;
-    if (centreColumn > 0)
-        put(row, centreColumn, centre.toUtf8());
-
     const QString right = lastFetch.isValid()
         ? QStringLiteral("Last: ") + lastFetch.toString(QStringLiteral("HH:mm:ss"))
         : QStringLiteral("Awaiting first fetch…");
-    const int rightColumn = COLS - int(right.size()) - 1;
-    if (rightColumn > 0)
-        put(row, rightColumn, right.toUtf8());
+    for (const TuiText::StatusLinePart &part : TuiText::statusLineParts(COLS, left, centre, right))
+        put(row, part.column, part.text.toUtf8());
     attrOff(pair(kPairStatusBar));
 }
 
 void TuiWindow::showStatusMessage(const QString &text, int milliseconds)
 {
     statusMessage = text;
-    statusExpiry.setRemainingTime(milliseconds);
+    statusExpiry = m_messageClock() + milliseconds;
     dirty = true;
 }
 
@@ -442,7 +442,7 @@ void TuiWindow::showNote(const QString &text)
 
 bool TuiWindow::noteShowing() const
 {
-    return !noteExpiry.isForever() && !noteExpiry.hasExpired();
+    return m_messageClock() < noteExpiry;
 }
 
 void TuiWindow::printClipped(int row, int column, int width, const QString &text)
@@ -485,7 +485,8 @@ void TuiWindow::handleKey(int key)
         if (!visibleList.isEmpty()) {
             const int source = selectedSpot().source;
             const bool notedBefore = noteShowing();
-            const bool logged = markSelected(SpotStatus::Contacted);
+            QString logError;
+            const bool logged = markSelected(SpotStatus::Contacted, &logError);
             // The marks' save may have raised its note just now, and that note is said once a
             // run: the log's outcome follows it on the line instead of replacing it.
             const QString marksNote = !notedBefore && noteShowing() ? statusMessage : QString();
@@ -493,7 +494,8 @@ void TuiWindow::handleKey(int key)
                 ContactLog::displayPath(source, model->currentUtc().date());
             const QString outcome = logged
                 ? QStringLiteral("Contact logged to ") + file
-                : QStringLiteral("Could not write contact log %1").arg(file);
+                : QStringLiteral("Could not write contact log %1").arg(file)
+                    + QStringLiteral(" — ") + logError;
             if (!marksNote.isEmpty())
                 showNote(marksNote + QStringLiteral(" — ") + outcome);
             else if (logged)

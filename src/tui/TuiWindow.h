@@ -4,7 +4,8 @@
 // keys arrive through a notifier on standard input, painting happens on a 250 ms tick when
 // something changed. Failures are shown in the status bar; nothing goes to the console.
 // Every time of day (ages, marks, logs, the last fetch) is the model's clock, which a test
-// may set; only how long a message stands is measured on the monotonic clock.
+// may set; only how long a message stands is measured on a steady clock, which a test may
+// set as well.
 #pragma once
 
 #include "desktop/records/ContactStatus.h"
@@ -14,13 +15,14 @@
 #include "tui/TuiText.h"
 
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 
 #include <array>
+#include <functional>
+#include <limits>
 
 class DxClusterFetcher;
 class DxSpotBurst;
@@ -45,6 +47,10 @@ public:
 
     // Reads the settings and the stored marks, takes over the terminal and starts the feeds.
     void start();
+
+    // The steady clock, in milliseconds, that times how long a status-line message stands;
+    // QDeadlineTimer's unless a test gives another.
+    void setMessageClock(std::function<qint64()> elapsedMs);
 
 private slots:
     void onSpotsReady(QList<StationSpot> spots);
@@ -88,12 +94,13 @@ private:
     void rebuildVisibleList(const QString &selectedKey);
     void mergeIntoTable(const QList<StationSpot> &spots, int answers, bool dxInOrder);
     StationSpot selectedSpot() const;
-    // False when the contact of a Contacted mark could not be logged; the mark is made.
-    bool markSelected(int status);
+    // False when the contact of a Contacted mark could not be logged (logError says why);
+    // the mark is made.
+    bool markSelected(int status, QString *logError = nullptr);
     void applyContactStatus();
     void loadContactStatus();
     void saveContactStatus();
-    bool logContact(const StationSpot &spot);
+    bool logContact(const StationSpot &spot, QString *error);
     // A stored-data problem on the status line, where the fetch messages leave it standing
     // for kNoteMs.
     void showNote(const QString &text);
@@ -121,8 +128,10 @@ private:
     bool searchMode = false;
     QString statusMessage;
     // Durations, not times of day: a step of the wall clock neither holds nor drops them.
-    QDeadlineTimer statusExpiry;
-    QDeadlineTimer noteExpiry;
+    // Both are readings of m_messageClock.
+    std::function<qint64()> m_messageClock;
+    qint64 statusExpiry = 0;
+    qint64 noteExpiry = std::numeric_limits<qint64>::min();
     bool contactStatusWriteFailureShown = false;
     int pendingFetches = 0;
     // Local time, from the model's clock.

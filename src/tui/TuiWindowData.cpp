@@ -11,8 +11,13 @@
 #include "tui/TuiSettings.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -22,6 +27,25 @@ QString keyOfShownRow(const StationModel &model, const QList<int> &shown, int in
     if (index < 0 || index >= shown.size())
         return QString();
     return model.spotRef(shown.at(index)).key();
+}
+
+// Creates the data folder when it is missing; when that fails, says why in the system's words.
+// A plain file in the folder's place is left as it is.
+bool makeDataDir(const QString &path, QString *error)
+{
+    if (QDir().mkpath(path))
+        return true;
+    // QDir keeps the reason to itself; the system says it again for the folder itself.
+    int reason = ENOTDIR;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
+        if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
+            return true;
+        reason = errno;
+    }
+    if (error)
+        *error = qt_error_string(reason);
+    return false;
 }
 
 } // namespace
@@ -167,7 +191,7 @@ StationSpot TuiWindow::selectedSpot() const
     return model->spotAt(visibleList.at(selectedIndex));
 }
 
-bool TuiWindow::markSelected(int status)
+bool TuiWindow::markSelected(int status, QString *logError)
 {
     if (visibleList.isEmpty())
         return true;
@@ -175,7 +199,7 @@ bool TuiWindow::markSelected(int status)
     ContactStatusStore::markStation(*model, contactStatus, spot, status,
                                     model->currentUtc(), ContactStatusStore::Group::Ignore);
     saveContactStatus();
-    const bool logged = status != SpotStatus::Contacted || logContact(spot);
+    const bool logged = status != SpotStatus::Contacted || logContact(spot, logError);
     rebuildVisibleList();
     dirty = true;
     return logged;
@@ -190,21 +214,23 @@ void TuiWindow::saveContactStatus()
 {
     // Every entry held, however old: the age rule applies when the file is read again. A
     // plain file in the data folder's place is left alone, and the save then fails.
-    const bool saved = QDir().mkpath(dataDir())
-        && ContactStatusStore::save(contactStatusPath(), contactStatus,
-                                    model->currentUtc(), ContactStatusStore::Keep::Everything);
+    QString error;
+    const bool saved = makeDataDir(dataDir(), &error)
+        && ContactStatusStore::save(contactStatusPath(), contactStatus, model->currentUtc(),
+                                    ContactStatusStore::Keep::Everything, &error);
     // Said once a run; the marks stay in memory and every later mark tries again.
     if (!saved && !contactStatusWriteFailureShown) {
         contactStatusWriteFailureShown = true;
-        showNote(QStringLiteral("Cannot write contact marks ~/.varnel/contact-status.json"));
+        showNote(QStringLiteral("Cannot write contact marks ~/.varnel/contact-status.json — ")
+                 + error);
     }
 }
 
-bool TuiWindow::logContact(const StationSpot &spot)
+bool TuiWindow::logContact(const StationSpot &spot, QString *error)
 {
-    if (!QDir().mkpath(dataDir()))
+    if (!makeDataDir(dataDir(), error))
         return false;
     const QDateTime now = model->currentUtc();
     return ContactLog::append(ContactLog::filePath(spot.source, now.date()),
-                              ContactLog::terminalRecord(spot, myCallsign, now));
+                              ContactLog::terminalRecord(spot, myCallsign, now), error);
 }

@@ -23,6 +23,11 @@ private slots:
     void rowsMatchPrintf();
     void rowWidthsCountBytes();
     void barTexts();
+    void cutWithEllipsis_data();
+    void cutWithEllipsis();
+    void statusLineLayout_data();
+    void statusLineLayout();
+    void statusLinePartsNeverTouch();
 };
 
 void TestTuiText::terminalSafe_data()
@@ -211,6 +216,143 @@ void TestTuiText::barTexts()
     QCOMPARE(statusCentreText(visible),
              QStringLiteral("11 spots  S:2 P:1 W:1 WB:1 B:1 DX:3 G:1"));
     QCOMPARE(statusCentreText({}), QStringLiteral("0 spots  S:0 P:0 W:0 WB:0 B:0 DX:0 G:0"));
+}
+
+void TestTuiText::cutWithEllipsis_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxChars");
+    QTest::addColumn<QString>("cut");
+    QTest::newRow("fits") << "Radio" << 5 << "Radio";
+    QTest::newRow("one over") << "Radio!" << 5 << "Radi…";
+    QTest::newRow("one left") << "Radio" << 1 << "…";
+    QTest::newRow("none left") << "Radio" << 0 << "";
+    QTest::newRow("below zero") << "Radio" << -3 << "";
+    // A letter and its combining mark go together.
+    QTest::newRow("whole characters") << "abe\u0301cd" << 4 << "ab…";
+    QTest::newRow("surrogate pair") << "ab\U0001F600cd" << 4 << "ab…";
+}
+
+void TestTuiText::cutWithEllipsis()
+{
+    QFETCH(QString, text);
+    QFETCH(int, maxChars);
+    QFETCH(QString, cut);
+    QCOMPARE(TuiText::cutWithEllipsis(text, maxChars), cut);
+}
+
+namespace {
+
+const QString kRadio = QStringLiteral("Radio: not connected");
+const QString kLogged =
+    QStringLiteral("Contact logged to ~/.varnel/contacts-pota-2030-01-02.jsonl");
+const QString kCentre7 = QStringLiteral("7 spots  S:0 P:7 W:0 WB:0 B:0 DX:0 G:0");
+const QString kLast = QStringLiteral("Last: 12:34:56");
+const QString kAwaiting = QStringLiteral("Awaiting first fetch…");
+
+// The line as printed: blanks, then each part at its column, later parts over earlier ones.
+QString printed(int columns, const QList<TuiText::StatusLinePart> &parts)
+{
+    QString line(columns, QLatin1Char(' '));
+    for (const TuiText::StatusLinePart &part : parts) {
+        for (int i = 0; i < part.text.size() && part.column + i < columns; ++i)
+            line[part.column + i] = part.text.at(i);
+    }
+    while (line.endsWith(QLatin1Char(' ')))
+        line.chop(1);
+    return line;
+}
+
+} // namespace
+
+void TestTuiText::statusLineLayout_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<QString>("line");
+
+    // Wide: every part where it belongs, the left cut to a third of the width.
+    QTest::newRow("132, radio") << 132 << kRadio << kLast
+        << QStringLiteral(" Radio: not connected") + QString(26, ' ') + kCentre7
+               + QString(32, ' ') + kLast;
+    QTest::newRow("132, logged") << 132 << kLogged << kLast
+        << QStringLiteral(" Contact logged to ~/.varnel/contacts-pota-2030-01-02.jsonl")
+               .left(44) + QStringLiteral("…  ") + kCentre7 + QString(32, ' ') + kLast;
+    // 80: the centre moves one column right to leave a blank after the left text.
+    QTest::newRow("80, radio") << 80 << kRadio << kLast
+        << QStringLiteral(" Radio: not connected ") + kCentre7 + QString(5, ' ') + kLast;
+    // It can move four columns; the rest of the left text is cut.
+    QTest::newRow("80, logged") << 80 << kLogged << kLast
+        << QStringLiteral(" Contact logged to ~/.va… ") + kCentre7 + QLatin1Char(' ') + kLast;
+    // Before the first fetch the right part is longer: the centre moves left of it.
+    QTest::newRow("80, awaiting") << 80 << kRadio << kAwaiting
+        << QStringLiteral(" Radio: not conne… ") + kCentre7 + QLatin1Char(' ') + kAwaiting;
+    // No room left of the centre: the left part goes.
+    QTest::newRow("55") << 55 << kRadio << kLast
+        << QStringLiteral(" ") + kCentre7 + QLatin1Char(' ') + kLast;
+    // Nor for the whole centre: it is cut before the right part.
+    QTest::newRow("50") << 50 << kRadio << kLast
+        << QStringLiteral(" ") + kCentre7.left(32) + QStringLiteral("… ") + kLast;
+    // The centre has no column of its own: only the left and the right part.
+    QTest::newRow("39") << 39 << kRadio << kLast
+        << QStringLiteral(" Radio: not c…") + QString(10, ' ') + kLast;
+    QTest::newRow("16") << 16 << kRadio << kLast << QStringLiteral(" ") + kLast;
+    // Not even the right part fits.
+    QTest::newRow("15") << 15 << kRadio << kLast << QStringLiteral(" Radi…");
+}
+
+void TestTuiText::statusLineLayout()
+{
+    QFETCH(int, columns);
+    QFETCH(QString, left);
+    QFETCH(QString, right);
+    QFETCH(QString, line);
+    QCOMPARE(printed(columns, TuiText::statusLineParts(columns, left, kCentre7, right)), line);
+}
+
+// At every width from 1 to 200 columns, for short and long texts: the parts keep their order,
+// stay on the line, have a blank between them, and a cut text ends in "…" after the start of
+// its whole text.
+void TestTuiText::statusLinePartsNeverTouch()
+{
+    const QString centre1000 =
+        QStringLiteral("1000 spots  S:100 P:200 W:300 WB:100 B:100 DX:100 G:100");
+    for (const QString &left : {kRadio, kLogged, QStringLiteral("x")}) {
+        for (const QString &centre : {kCentre7, centre1000}) {
+            for (const QString &right : {kLast, kAwaiting}) {
+                for (int columns = 1; columns <= 200; ++columns) {
+                    const QString where = QStringLiteral("%1 columns, \"%2\", \"%3\", \"%4\"")
+                                              .arg(columns)
+                                              .arg(left, centre, right);
+                    const QList<TuiText::StatusLinePart> parts =
+                        TuiText::statusLineParts(columns, left, centre, right);
+                    const QStringList whole{left, centre, right};
+                    int end = 0;
+                    int next = 0;
+                    for (const TuiText::StatusLinePart &part : parts) {
+                        QVERIFY2(!part.text.isEmpty(), qPrintable(where));
+                        QVERIFY2(part.column >= 1 && part.column >= end + (end > 0 ? 1 : 0),
+                                 qPrintable(where));
+                        end = part.column + int(part.text.size());
+                        QVERIFY2(end <= columns, qPrintable(where));
+                        // Which text this is: the parts come in order, some may be missing.
+                        while (next < whole.size() && whole.at(next) != part.text
+                               && !(part.text.endsWith(QChar(0x2026))
+                                    && whole.at(next).startsWith(part.text.chopped(1))))
+                            ++next;
+                        QVERIFY2(next < whole.size(), qPrintable(where));
+                        ++next;
+                    }
+                    // The right part stands wherever it fits; the centre whenever it has a column.
+                    const bool rightFits = columns - int(right.size()) - 1 > 0;
+                    QVERIFY2(!rightFits || parts.last().text == right, qPrintable(where));
+                    if (rightFits)
+                        QCOMPARE(parts.last().column, columns - int(right.size()) - 1);
+                }
+            }
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTuiText)

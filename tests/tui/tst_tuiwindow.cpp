@@ -223,6 +223,46 @@ QPair<int, QString> selectedRow(const QStringList &screen)
     return {row, screen.at(row).mid(6, 12).trimmed()};
 }
 
+// The status line's three parts, when they stand apart with a blank or more between them.
+struct StatusParts {
+    bool apart = false;
+    QString left;
+    QString centre;
+    QString right;
+};
+
+StatusParts statusParts(const QString &line)
+{
+    static const QRegularExpression parts(QStringLiteral(
+        "^ (\\S.*?\\S|\\S) +(\\d+ spots  S:\\d+ P:\\d+ W:\\d+ WB:\\d+ B:\\d+ DX:\\d+ G:\\d+) +"
+        "(Last: \\d\\d:\\d\\d:\\d\\d|Awaiting first fetch…)$"));
+    const QRegularExpressionMatch match = parts.match(line);
+    if (!match.hasMatch())
+        return StatusParts();
+    return StatusParts{true, match.captured(1), match.captured(2), match.captured(3)};
+}
+
+// The whole text, or its start cut with "…".
+bool isWholeOrCut(const QString &shown, const QString &whole)
+{
+    return shown == whole
+        || (shown.endsWith(QChar(0x2026)) && shown.size() > 1
+            && whole.startsWith(shown.chopped(1)));
+}
+
+// The counts of the status line: the total, then per source SOTA, POTA, WWFF, WWBOTA, BOTA,
+// DX, GMA; empty when the line shows none.
+QList<int> statusCounts(const QString &line)
+{
+    static const QRegularExpression counts(QStringLiteral(
+        "(\\d+) spots  S:(\\d+) P:(\\d+) W:(\\d+) WB:(\\d+) B:(\\d+) DX:(\\d+) G:(\\d+)"));
+    const QRegularExpressionMatch match = counts.match(line);
+    QList<int> numbers;
+    for (int i = 1; match.hasMatch() && i <= 8; ++i)
+        numbers.append(match.captured(i).toInt());
+    return numbers;
+}
+
 // Home folder, proxy, cluster and tmux of one run of the front end.
 class TuiRun
 {
@@ -274,6 +314,17 @@ public:
         QVERIFY(file.commit());
     }
 
+    // Sets the steady clock, in milliseconds, that times the status line's messages; the
+    // harness runs then. A message's end shows at the next repaint, which a key brings.
+    void setMessageClock(qint64 ms)
+    {
+        m_messageClockPath = home.path() + QStringLiteral("/message-clock.txt");
+        QSaveFile file(m_messageClockPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::number(ms));
+        QVERIFY(file.commit());
+    }
+
     void setBatches(const QJsonObject &batches)
     {
         m_batchesPath = home.path() + QStringLiteral("/batches.json");
@@ -286,7 +337,8 @@ public:
     {
         tmux = std::make_unique<TmuxSession>();
         TmuxSession::Launch launch;
-        const bool harness = !m_batchesPath.isEmpty() || !m_clockPath.isEmpty();
+        const bool harness = !m_batchesPath.isEmpty() || !m_clockPath.isEmpty()
+            || !m_messageClockPath.isEmpty();
         launch.program = harness ? harnessPath() : varnelProgramPath();
         if (!harness)
             launch.arguments = QStringList{QStringLiteral("--text")};
@@ -300,6 +352,10 @@ public:
             launch.extraEnvironment.insert(QStringLiteral("VARNEL_TEST_BATCHES"), m_batchesPath);
         if (!m_clockPath.isEmpty())
             launch.extraEnvironment.insert(QStringLiteral("VARNEL_TEST_CLOCK"), m_clockPath);
+        if (!m_messageClockPath.isEmpty()) {
+            launch.extraEnvironment.insert(QStringLiteral("VARNEL_TEST_MESSAGE_CLOCK"),
+                                           m_messageClockPath);
+        }
         return tmux->start(launch, columns, lines);
     }
 
@@ -340,6 +396,7 @@ public:
 private:
     QString m_batchesPath;
     QString m_clockPath;
+    QString m_messageClockPath;
 };
 
 } // namespace
@@ -360,15 +417,22 @@ private slots:
     void keysOnAnEmptyList();
     void markKeys();
     void contactLogRecord();
+    void blockedFilesAreSaid_data();
     void blockedFilesAreSaid();
     void marksNoteStandsWhenTheFirstMarkIsALog_data();
     void marksNoteStandsWhenTheFirstMarkIsALog();
+    void statusLineKeepsItsPartsApart();
+    void statusCountsAddUpAfterRebuilds();
+    void messagesStandTheirTime_data();
+    void messagesStandTheirTime();
     void tuneKeyOnlyTellsTheRadioIsMissing();
     void refreshKeyFetchesPotaAndSotaAlways();
     void withoutSettingsEveryFeedPolls();
     void searchNarrowsAndEscapeClears();
     void scrollingAndClamps();
     void selectionFollowsItsSpot();
+    void selectionWhenItsRowIsHidden_data();
+    void selectionWhenItsRowIsHidden();
     void marksByStationWithinOneKilohertzPersist();
     void storedMarksFollowTheAgeRule();
     void marksAtTheThreeHourEdge();
@@ -450,8 +514,11 @@ void TestTuiWindow::layoutWithSpots()
     // Local time of the batch, not UTC.
     const QString rightPart = QStringLiteral("Last: ")
         + now.toOffsetFromUtc(kLocalOffsetSecs).toString(QStringLiteral("HH:mm:ss"));
+    // The centre moves right when the left text would touch it.
+    const int centreColumn =
+        std::max((columns - int(centre.size())) / 2, 1 + int(left.size()) + 1);
     QCOMPARE(status, overlaid(columns, {{1, left},
-                                        {(columns - int(centre.size())) / 2, centre},
+                                        {centreColumn, centre},
                                         {columns - int(rightPart.size()) - 1, rightPart}}));
 
     // Moving down shows the next spot in the panel, with the band outside the terminal's table.
@@ -713,11 +780,27 @@ void TestTuiWindow::contactLogRecord()
     QCOMPARE(run.readFile(QStringLiteral("contacts-pota-") + date + ".jsonl").count('\n'), 1);
 }
 
-// Folders with something in them where the marks file and the day's log belong refuse even
-// root. The marks are made all the same, each failure is said, and the fetches that follow
-// leave the note standing.
+void TestTuiWindow::blockedFilesAreSaid_data()
+{
+    QTest::addColumn<bool>("dataFolderIsAFile");
+    QTest::addColumn<QString>("marksReason");
+    QTest::addColumn<QString>("logReason");
+    // Folders with something in them where the marks file and the day's log belong refuse
+    // even root.
+    QTest::newRow("files are folders") << false << "Filename refers to a directory"
+                                       << "Is a directory";
+    // A plain file where the data folder belongs is left alone; the folder cannot be made.
+    QTest::newRow("data folder is a file") << true << "Not a directory" << "Not a directory";
+}
+
+// The marks are made all the same, each failure is said with the system's reason, and the
+// fetches that follow leave the note standing.
 void TestTuiWindow::blockedFilesAreSaid()
 {
+    QFETCH(bool, dataFolderIsAFile);
+    QFETCH(QString, marksReason);
+    QFETCH(QString, logReason);
+
     TuiRun run;
     // The start's fetches fail at once, so none is in flight when the refresh comes.
     run.proxy.setRefusing(true);
@@ -725,20 +808,35 @@ void TestTuiWindow::blockedFilesAreSaid()
     run.setClock(kFarClock);
     const QString date = dateText(kFarClock);
     const QString log = QStringLiteral("contacts-pota-") + date + QStringLiteral(".jsonl");
-    for (const QString &name : {QStringLiteral("contact-status.json"), log})
-        QVERIFY(QDir().mkpath(run.dataPath(name) + QStringLiteral("/inside")));
+    if (dataFolderIsAFile) {
+        QVERIFY(QDir(run.dataDir()).removeRecursively());
+        QFile file(run.dataDir());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("in the way\n");
+    } else {
+        for (const QString &name : {QStringLiteral("contact-status.json"), log})
+            QVERIFY(QDir().mkpath(run.dataPath(name) + QStringLiteral("/inside")));
+    }
     run.setBatches(QJsonObject{
         {QStringLiteral("pota"), QJsonArray{spotJson("K1ABC", "US-0001", 14250.5, 60),
                                             spotJson("K2DEF", "US-0002", 14260, 60)}}});
-    QVERIFY(run.start(240, 24));
+    // Wide enough for the whole notes in the status line's left part.
+    QVERIFY(run.start(300, 24));
     QVERIFY(run.waitForSpots(2));
 
     QVERIFY(run.tmux->sendKeys({QStringLiteral("h")}));
-    QVERIFY(run.tmux->waitForText(
-        QStringLiteral(" Cannot write contact marks ~/.varnel/contact-status.json")));
+    QVERIFY2(run.tmux->waitForScreen([&](const QStringList &screen) {
+        return screen.last().startsWith(
+            QStringLiteral(" Cannot write contact marks ~/.varnel/contact-status.json — ")
+            + marksReason + QStringLiteral("  "));
+    }), qPrintable(run.tmux->lastScreenText()));
 
     QVERIFY(run.tmux->sendKeys({QStringLiteral("l")}));
-    QVERIFY(run.tmux->waitForText(QStringLiteral(" Could not write contact log ~/.varnel/") + log));
+    QVERIFY2(run.tmux->waitForScreen([&](const QStringList &screen) {
+        return screen.last().startsWith(QStringLiteral(" Could not write contact log ~/.varnel/")
+                                        + log + QStringLiteral(" — ") + logReason
+                                        + QStringLiteral("  "));
+    }), qPrintable(run.tmux->lastScreenText()));
     // Marked Contacted all the same: the station leaves the list.
     QVERIFY(run.waitForSpots(1));
     QVERIFY(!run.tmux->screen().join(QLatin1Char('\n')).contains(QStringLiteral("Contact logged")));
@@ -754,8 +852,12 @@ void TestTuiWindow::blockedFilesAreSaid()
             && screen.last().contains(QStringLiteral("Could not write contact log"));
     }), qPrintable(run.tmux->lastScreenText()));
     QVERIFY(!run.tmux->screen().last().contains(QStringLiteral("Fetching spots")));
-    QVERIFY(QFileInfo(run.dataPath(log) + QStringLiteral("/inside")).isDir());
-    QVERIFY(QFileInfo(run.dataPath(QStringLiteral("contact-status.json"))).isDir());
+    if (dataFolderIsAFile) {
+        QVERIFY(QFileInfo(run.dataDir()).isFile());
+    } else {
+        QVERIFY(QFileInfo(run.dataPath(log) + QStringLiteral("/inside")).isDir());
+        QVERIFY(QFileInfo(run.dataPath(QStringLiteral("contact-status.json"))).isDir());
+    }
 }
 
 void TestTuiWindow::marksNoteStandsWhenTheFirstMarkIsALog_data()
@@ -782,7 +884,7 @@ void TestTuiWindow::marksNoteStandsWhenTheFirstMarkIsALog()
         {QStringLiteral("pota"), QJsonArray{spotJson("K1ABC", "US-0001", 14250.5, 60),
                                             spotJson("K2DEF", "US-0002", 14260, 60)}}});
     // Wide enough for the start of both texts in the status line's left part.
-    QVERIFY(run.start(300, 24));
+    QVERIFY(run.start(400, 24));
     QVERIFY(run.waitForSpots(2));
 
     // The first mark of the run is a log: the marks' note, said once a run, leads the line and
@@ -790,10 +892,206 @@ void TestTuiWindow::marksNoteStandsWhenTheFirstMarkIsALog()
     QVERIFY(run.tmux->sendKeys({QStringLiteral("l")}));
     QVERIFY2(run.tmux->waitForScreen([&](const QStringList &screen) {
         return screen.last().startsWith(
-                   QStringLiteral(" Cannot write contact marks ~/.varnel/contact-status.json — ")
+                   QStringLiteral(" Cannot write contact marks ~/.varnel/contact-status.json — "
+                                  "Filename refers to a directory — ")
                    + outcome);
     }), qPrintable(run.tmux->lastScreenText()));
     QCOMPARE(QFileInfo(run.dataPath(log)).isFile(), !logBlocked);
+}
+
+// At 80 columns the status line's parts stand apart, with the default text on the left and
+// with the confirmation of a logged contact, which is cut, ending in "…", before the centre.
+void TestTuiWindow::statusLineKeepsItsPartsApart()
+{
+    TuiRun run;
+    run.writeSettings(QJsonObject{{QStringLiteral("sources"), sourcesOnly({"pota"})}});
+    run.setClock(kFarClock);
+    run.setMessageClock(1000000);
+    run.setBatches(QJsonObject{
+        {QStringLiteral("pota"), QJsonArray{spotJson("K1ABC", "US-0001", 14250.5, 60),
+                                            spotJson("K2DEF", "US-0002", 14260, 90)}}});
+    QVERIFY(run.start(80, 24));
+    QVERIFY(run.waitForSpots(2));
+    // The start's fetch is under way (the proxy holds it); its message has stood its time
+    // once the clock moves, and a key repaints.
+    QVERIFY(QTest::qWaitFor([&run] { return run.proxy.count("api.pota.app") == 1; }, 15000));
+    run.setMessageClock(2000000);
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("c")}));
+
+    const QString last = QStringLiteral("Last: ")
+        + kFarClock.toOffsetFromUtc(kLocalOffsetSecs).toString(QStringLiteral("HH:mm:ss"));
+    const QString radio = QStringLiteral("Radio: not connected");
+    QVERIFY2(run.tmux->waitForScreen([&](const QStringList &screen) {
+        return statusParts(screen.at(23)).left == radio;
+    }), qPrintable(run.tmux->lastScreenText()));
+    StatusParts parts = statusParts(run.tmux->screen().at(23));
+    QVERIFY2(parts.apart, qPrintable(run.tmux->screen().at(23)));
+    QCOMPARE(parts.centre, QStringLiteral("2 spots  S:0 P:2 W:0 WB:0 B:0 DX:0 G:0"));
+    QCOMPARE(parts.right, last);
+    // The right part stands one column from the edge; the centre moved right of the left text.
+    QCOMPARE(run.tmux->screen().at(23),
+             QStringLiteral(" Radio: not connected 2 spots  S:0 P:2 W:0 WB:0 B:0 DX:0 G:0     ")
+                 + last);
+
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("l")}));
+    QVERIFY(run.waitForSpots(1));
+    const QString logged = QStringLiteral("Contact logged to ~/.varnel/contacts-pota-")
+        + dateText(kFarClock) + QStringLiteral(".jsonl");
+    QVERIFY2(run.tmux->waitForScreen([&](const QStringList &screen) {
+        return screen.at(23).startsWith(QStringLiteral(" Contact logged"));
+    }), qPrintable(run.tmux->lastScreenText()));
+    const QString line = run.tmux->screen().at(23);
+    parts = statusParts(line);
+    QVERIFY2(parts.apart, qPrintable(line));
+    QVERIFY2(parts.left.endsWith(QChar(0x2026)) && isWholeOrCut(parts.left, logged),
+             qPrintable(line));
+    QCOMPARE(parts.centre, QStringLiteral("1 spots  S:0 P:1 W:0 WB:0 B:0 DX:0 G:0"));
+    QCOMPARE(parts.right, last);
+    QCOMPARE(line,
+             QStringLiteral(" Contact logged to ~/.va… 1 spots  S:0 P:1 W:0 WB:0 B:0 DX:0 G:0 ")
+                 + last);
+}
+
+// The status line's counts per source add up to the spots shown, and match the rows on the
+// screen, after every kind of rebuild: a batch per source, a search, a mark.
+void TestTuiWindow::statusCountsAddUpAfterRebuilds()
+{
+    TuiRun run;
+    run.setBatches(QJsonObject{
+        {QStringLiteral("pota"), QJsonArray{spotJson("K1POT", "US-0001", 14250, 10),
+                                            spotJson("K2POT", "US-0002", 14260, 20),
+                                            spotJson("K3POT", "US-0003", 14270, 30)}},
+        {QStringLiteral("sota"), QJsonArray{spotJson("K1SOT", "W1/HA-001", 14280, 15),
+                                            spotJson("K2SOT", "W1/HA-002", 14290, 25)}},
+        {QStringLiteral("wwff"), QJsonArray{spotJson("K1WWF", "KFF-0001", 14300, 35)}},
+        {QStringLiteral("gma"), QJsonArray{spotJson("K1GMA", "DL/AL-001", 14310, 40)}}});
+    QVERIFY(run.start(100, 24));
+
+    const auto verifyCounts = [&run](int shown) {
+        QVERIFY2(run.waitForSpots(shown), qPrintable(run.tmux->lastScreenText()));
+        const QStringList screen = run.tmux->screen();
+        const QList<int> counts = statusCounts(screen.at(23));
+        QVERIFY2(counts.size() == 8, qPrintable(screen.at(23)));
+        QCOMPARE(counts.at(0), shown);
+        QMap<QString, int> perSource;
+        for (const QString &row : screen.mid(2, 16)) {
+            if (!row.isEmpty())
+                ++perSource[row.mid(1).section(QLatin1Char(' '), 0, 0)];
+        }
+        const QStringList names{"SOTA", "POTA", "WWFF", "WWBOTA", "BOTA", "DX", "GMA"};
+        int sum = 0;
+        for (int i = 0; i < names.size(); ++i) {
+            QVERIFY2(counts.at(i + 1) == perSource.value(names.at(i)),
+                     qPrintable(names.at(i) + QStringLiteral(": ") + screen.at(23)));
+            sum += counts.at(i + 1);
+        }
+        QCOMPARE(sum, shown);
+    };
+
+    // Each step is one rebuild or more: a batch per source, search edits, marks.
+    const QList<QPair<QStringList, int>> steps{
+        {{}, 7},
+        {{"/", "k", "1"}, 4},
+        {{"BSpace"}, 7},
+        {{"2"}, 2},
+        {{"Escape"}, 7},
+        {{"h"}, 7},
+        {{"q"}, 6},
+        {{"j", "u"}, 5},
+    };
+    for (const auto &[keys, shown] : steps) {
+        for (const QString &key : keys)
+            QVERIFY(run.tmux->sendKeys({key}));
+        verifyCounts(shown);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void TestTuiWindow::messagesStandTheirTime_data()
+{
+    QTest::addColumn<QString>("blocked");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("fetchesRefused");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("standsMs");
+
+    // The stored-data notes.
+    QTest::newRow("marks not written") << "contact-status.json" << "h" << true
+                                       << "Cannot write contact marks" << 10000;
+    QTest::newRow("log not written") << "log" << "l" << true << "Could not write contact log"
+                                     << 10000;
+    // The other messages.
+    QTest::newRow("contact logged") << "" << "l" << true << "Contact logged to" << 3000;
+    QTest::newRow("no radio") << "" << "t" << true << "Radio not connected —" << 5000;
+    QTest::newRow("fetching") << "" << "r" << false << "Fetching spots…" << 3000;
+    QTest::newRow("fetch error") << "" << "r" << true << "Fetch error: " << 8000;
+}
+
+// A message stands until its time on the steady clock has passed, and leaves at the first
+// repaint after that.
+void TestTuiWindow::messagesStandTheirTime()
+{
+    QFETCH(QString, blocked);
+    QFETCH(QString, key);
+    QFETCH(bool, fetchesRefused);
+    QFETCH(QString, text);
+    QFETCH(int, standsMs);
+
+    TuiRun run;
+    // The start's fetches fail at once, so that no answer comes in while the clock is read.
+    run.proxy.setRefusing(true);
+    run.setClock(kFarClock);
+    constexpr qint64 kStartMs = 1000000;
+    constexpr qint64 kShownMs = 2000000;
+    run.setMessageClock(kStartMs);
+    if (blocked == QLatin1String("log")) {
+        blocked = QStringLiteral("contacts-pota-") + dateText(kFarClock) + QStringLiteral(".jsonl");
+    }
+    if (!blocked.isEmpty())
+        QVERIFY(QDir().mkpath(run.dataPath(blocked) + QStringLiteral("/inside")));
+    run.setBatches(QJsonObject{
+        {QStringLiteral("pota"), QJsonArray{spotJson("K1ABC", "US-0001", 14250.5, 60),
+                                            spotJson("K2DEF", "US-0002", 14260, 70),
+                                            spotJson("K3GHI", "US-0003", 14270, 80)}}});
+    QVERIFY(run.start(200, 24));
+    QVERIFY(run.waitForSpots(3));
+    // Every fetch of the start has been answered.
+    QVERIFY(QTest::qWaitFor([&run] { return run.proxy.count("www.cqgma.org") == 1; }, 15000));
+    QVERIFY(run.tmux->waitForScreen([](const QStringList &screen) {
+        return !screen.at(0).contains(QStringLiteral("[fetching…]"));
+    }));
+    run.proxy.setRefusing(fetchesRefused);
+
+    run.setMessageClock(kShownMs);
+    QVERIFY(run.tmux->sendKeys({key}));
+    // A move repaints after the key was handled. After a refresh, a title without the fetching
+    // marker in that repaint says that every fetch has been answered, so no later message
+    // takes the line while the clock moves.
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("j")}));
+    const QString shown = QLatin1Char(' ') + text;
+    QVERIFY2(run.tmux->waitForScreen([&](const QStringList &screen) {
+        const bool fetching = screen.at(0).contains(QStringLiteral("[fetching…]"));
+        return selectedRow(screen).first == 3 && screen.at(23).startsWith(shown)
+            && (key != QLatin1String("r") || fetching != fetchesRefused);
+    }), qPrintable(run.tmux->lastScreenText()));
+
+    // A millisecond before its end: still there at the next repaint, which a move brings.
+    run.setMessageClock(kShownMs + standsMs - 1);
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("k")}));
+    QVERIFY2(run.tmux->waitForScreen([](const QStringList &screen) {
+        return selectedRow(screen).first == 2;
+    }), qPrintable(run.tmux->lastScreenText()));
+    QVERIFY2(run.tmux->screen().at(23).startsWith(shown), qPrintable(run.tmux->screen().at(23)));
+
+    // At its end it goes.
+    run.setMessageClock(kShownMs + standsMs);
+    QVERIFY(run.tmux->sendKeys({QStringLiteral("j")}));
+    QVERIFY2(run.tmux->waitForScreen([](const QStringList &screen) {
+        return selectedRow(screen).first == 3;
+    }), qPrintable(run.tmux->lastScreenText()));
+    QVERIFY2(run.tmux->screen().at(23).startsWith(QStringLiteral(" Radio: not connected ")),
+             qPrintable(run.tmux->screen().at(23)));
 }
 
 void TestTuiWindow::tuneKeyOnlyTellsTheRadioIsMissing()
@@ -994,6 +1292,70 @@ void TestTuiWindow::selectionFollowsItsSpot()
     QVERIFY(run.tmux->sendKeys({QStringLiteral("q")}));
     QVERIFY(run.waitForSpots(3));
     QCOMPARE(selectedRow(run.tmux->screen()), (QPair<int, QString>(4, QStringLiteral("K1AAA"))));
+}
+
+void TestTuiWindow::selectionWhenItsRowIsHidden_data()
+{
+    QTest::addColumn<int>("down");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("selectedIndex");
+    QTest::addColumn<QString>("selected");
+
+    // The list: A1XX, B1XX, C1XX (POTA), C1XX (SOTA), D1YY, E1YY, F1YY.
+    // A hidden row leaves its index behind, bounded to the new list: not the next row that
+    // remains, nor the top.
+    QTest::newRow("search hides it and the rows above") << 3 << "/yy" << 3 << 2 << "F1YY";
+    QTest::newRow("search hides it, index past the end") << 5 << "/xx" << 4 << 3 << "C1XX";
+    // A mark hides every row of the station within 1 kHz, the row above it too.
+    QTest::newRow("mark hides it and the row above") << 3 << "q" << 5 << 3 << "E1YY";
+    // A row that stays is found again by its key, wherever it went.
+    QTest::newRow("search keeps it, rows above go") << 5 << "/yy" << 3 << 1 << "E1YY";
+    QTest::newRow("mark keeps it") << 3 << "h" << 7 << 3 << "C1XX";
+}
+
+void TestTuiWindow::selectionWhenItsRowIsHidden()
+{
+    QFETCH(int, down);
+    QFETCH(QString, keys);
+    QFETCH(int, shown);
+    QFETCH(int, selectedIndex);
+    QFETCH(QString, selected);
+
+    TuiRun run;
+    run.setBatches(QJsonObject{
+        {QStringLiteral("pota"), QJsonArray{spotJson("A1XX", "US-0001", 14210, 10),
+                                            spotJson("B1XX", "US-0002", 14220, 20),
+                                            spotJson("C1XX", "US-0003", 14230, 30),
+                                            spotJson("D1YY", "US-0004", 14240, 40),
+                                            spotJson("E1YY", "US-0005", 14250, 50),
+                                            spotJson("F1YY", "US-0006", 14260, 60)}},
+        {QStringLiteral("sota"), QJsonArray{spotJson("C1XX", "W1/HA-001", 14230.5, 35)}}});
+    QVERIFY(run.start(100, 24));
+    QVERIFY(run.waitForSpots(7));
+    QCOMPARE(listedCallsigns(run.tmux->screen(), 7),
+             (QStringList{"A1XX", "B1XX", "C1XX", "C1XX", "D1YY", "E1YY", "F1YY"}));
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(run.tmux->sendKeys({QStringLiteral("k")}));
+    for (int i = 0; i < down; ++i)
+        QVERIFY(run.tmux->sendKeys({QStringLiteral("j")}));
+    QVERIFY2(run.tmux->waitForScreen([down](const QStringList &screen) {
+        return selectedRow(screen).first == 2 + down;
+    }), qPrintable(run.tmux->lastScreenText()));
+
+    if (keys.startsWith(QLatin1Char('/'))) {
+        QVERIFY(run.tmux->sendKeys({QStringLiteral("/")}));
+        QVERIFY(run.tmux->typeText(keys.mid(1)));
+        QVERIFY(run.tmux->waitForScreen([&keys](const QStringList &screen) {
+            return screen.at(1) == QStringLiteral(" Search: ") + keys.mid(1) + QLatin1Char('_');
+        }));
+    } else {
+        for (const QChar c : keys)
+            QVERIFY(run.tmux->sendKeys({QString(c)}));
+    }
+    QVERIFY2(run.waitForSpots(shown), qPrintable(run.tmux->lastScreenText()));
+    QCOMPARE(selectedRow(run.tmux->screen()),
+             (QPair<int, QString>(2 + selectedIndex, selected)));
 }
 
 void TestTuiWindow::marksByStationWithinOneKilohertzPersist()

@@ -11,6 +11,10 @@
 // When VARNEL_TEST_CLOCK names a file, the window's clock is the UTC time written in it
 // (Qt::ISODate), read again at every look, so a test can stop time and move it; while the
 // file holds no valid time the system clock stands in.
+//
+// When VARNEL_TEST_MESSAGE_CLOCK names a file, the steady clock that times the status line's
+// messages reads the whole number of milliseconds written in it, again at every look; while
+// the file holds no number the real steady clock stands in.
 #include "model/StationModel.h"
 #include "model/StationSpot.h"
 #include "sources/BotaSpotFetcher.h"
@@ -22,6 +26,7 @@
 #include "tui/TuiWindow.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -92,6 +97,16 @@ int main(int argc, char *argv[])
             if (!file.open(QIODevice::ReadOnly))
                 return QDateTime();
             return QDateTime::fromString(QString::fromUtf8(file.readAll().trimmed()), Qt::ISODate);
+        });
+    }
+    const QString messageClockPath = qEnvironmentVariable("VARNEL_TEST_MESSAGE_CLOCK");
+    if (!messageClockPath.isEmpty()) {
+        window.setMessageClock([messageClockPath] {
+            QFile file(messageClockPath);
+            bool ok = false;
+            const qint64 ms =
+                file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong(&ok) : 0;
+            return ok ? ms : QDeadlineTimer::current().deadline();
         });
     }
     window.start();
