@@ -23,8 +23,9 @@ void apply(QNetworkReply *reply, qint64 maxBytes)
     // The announced length refuses a reply as soon as its head is in: Qt reports progress
     // only once body bytes arrive, and a server may send the head and then take its time.
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes, refuse] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         bool known = false;
-        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        const qint64 announced = length.toLongLong(&known);
         if (known && announced > maxBytes)
             refuse();
     });

@@ -507,7 +507,8 @@ void TestDxClusterFetcher::burstOverManyReads()
     QByteArray burst;
     QStringList expected;
     for (int i = 0; i < kLines; ++i) {
-        burst += "DX de W3LPL:   14025.0  K" + QByteArray::number(i) + "AB   CW 599 tnx fer qso   1830Z\r\n";
+        burst += "DX de W3LPL:   14025.0  K" + QByteArray::number(i)
+            + "AB   CW 599 tnx fer qso   1830Z\r\n";
         expected << QStringLiteral("K%1AB").arg(i);
     }
     QVERIFY(burst.size() > 20 * kReadBytes);

@@ -15,8 +15,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
-#include <utility>
 #include <thread>
+#include <utility>
 
 namespace {
 
