@@ -117,18 +117,12 @@ WsServer::~WsServer()
 
 bool WsServer::start(quint16 port, const QString &host)
 {
-    QHostAddress address;
-    if (host == QLatin1String("0.0.0.0")) {
-        address = QHostAddress(QHostAddress::AnyIPv4);
-    } else if (host != host.trimmed() || !address.setAddress(host)
-               || address.isEqual(QHostAddress(QHostAddress::AnyIPv4),
-                                  QHostAddress::TolerantConversion)) {
-        // Not a literal: never the null address, on which Qt listens on every interface, and
-        // not " 0.0.0.0", which Qt would read as every interface after trimming. Qt also reads
-        // "0", "0.0" and "::" as every interface; only the exact text opens the API to the
-        // network.
-        address = QHostAddress(QHostAddress::LocalHost);
-    }
+    // The API has no password and drives the radio, so only the exact text the Preferences
+    // dialog stores for "All interfaces" leaves loopback. Any other text, even an address of
+    // this machine or another spelling Qt reads as every interface, stays on loopback.
+    const QHostAddress address = host == QLatin1String("0.0.0.0")
+        ? QHostAddress(QHostAddress::AnyIPv4)
+        : QHostAddress(QHostAddress::LocalHost);
     return listener->listen(address, port);
 }
 

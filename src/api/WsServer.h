@@ -42,9 +42,9 @@ public:
     WsServer(ApiWindow *mainWindow, QObject *parent);
     ~WsServer() override;
 
-    // "0.0.0.0" is every IPv4 interface; any other address literal is itself, and a text that
-    // is not one (a name, "localhost", empty) or another spelling of every interface ("0",
-    // "::") is the loopback address. False when listening could not begin.
+    // Listens on every IPv4 interface when host is exactly "0.0.0.0", and on 127.0.0.1 for
+    // every other value: any other address, even one of this machine, a name, an empty text
+    // or "0.0.0.0" with a space. False when listening could not begin.
     bool start(quint16 port, const QString &host);
     // Tests only: a shorter limit than kHandshakeTimeoutMs, for connections taken after it.
     void setHandshakeTimeout(int ms);

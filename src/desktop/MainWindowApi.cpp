@@ -27,7 +27,7 @@ static_assert(ApiJson::kMaxRefreshIntervalSecs == SpotFetcher::kMaxPollSecs);
 void MainWindow::startApiServer()
 {
     if (wsServer->start(quint16(wsPort), wsHost)) {
-        // The address actually listened on: a host text that is no address means loopback.
+        // The address actually listened on: any host text but "0.0.0.0" means loopback.
         statusBar()->showMessage(QStringLiteral("WebSocket API listening on %1:%2")
                                      .arg(wsServer->serverAddress().toString())
                                      .arg(wsPort),

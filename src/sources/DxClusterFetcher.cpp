@@ -141,6 +141,11 @@ void DxClusterFetcher::setBaseReconnectDelayMs(int ms)
     reconnectDelayMs = m_baseReconnectDelayMs;
 }
 
+void DxClusterFetcher::setMaxReadBytesPerTurn(qint64 bytes)
+{
+    m_maxReadBytesPerTurn = std::max<qint64>(bytes, 1);
+}
+
 int DxClusterFetcher::nextReconnectDelayMs() const
 {
     return reconnectDelayMs;
@@ -186,7 +191,7 @@ void DxClusterFetcher::onSocketConnected()
 
 void DxClusterFetcher::onSocketReadyRead()
 {
-    lineBuffer += socket->read(kMaxReadBytesPerTurn);
+    lineBuffer += socket->read(m_maxReadBytesPerTurn);
     if (socket->bytesAvailable() > 0 && !m_readQueued) {
         m_readQueued = true;
         QTimer::singleShot(0, this, [this] {

@@ -67,6 +67,9 @@ public:
     // The delay that the back-off starts from and returns to after a login; tests
     // shorten it. Clamped to 1 ms .. kMaxReconnectDelayMs.
     void setBaseReconnectDelayMs(int ms);
+    // Tests only: a smaller slice than kMaxReadBytesPerTurn, so that a test's few kilobytes
+    // take many turns. At least 1.
+    void setMaxReadBytesPerTurn(qint64 bytes);
     // Delay that the next armed retry will get.
     int nextReconnectDelayMs() const;
     bool isReconnectPending() const;
@@ -107,6 +110,7 @@ private:
     ClusterState state = Disconnected;
 
     int m_baseReconnectDelayMs = kBaseReconnectDelayMs;
+    qint64 m_maxReadBytesPerTurn = kMaxReadBytesPerTurn;
     bool m_discardingLine = false;
     bool m_closeReported = false;
     bool m_readQueued = false;

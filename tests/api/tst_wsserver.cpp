@@ -830,6 +830,18 @@ void TestWsServer::bindsTheNamedAddress_data()
     QTest::newRow("IPv6 zeros written out") << "0:0:0:0:0:0:0:0" << QHostAddress(QHostAddress::LocalHost);
     QTest::newRow("IPv4-mapped any") << "::ffff:0.0.0.0" << QHostAddress(QHostAddress::LocalHost);
     QTest::newRow("IPv6 any with scope") << "::%lo" << QHostAddress(QHostAddress::LocalHost);
+    QTest::newRow("leading space") << " 0.0.0.0" << QHostAddress(QHostAddress::LocalHost);
+    QTest::newRow("trailing space") << "0.0.0.0 " << QHostAddress(QHostAddress::LocalHost);
+    // Any other address, though Qt would listen on it as given.
+    QTest::newRow("IPv4 address") << "192.0.2.2" << QHostAddress(QHostAddress::LocalHost);
+    QTest::newRow("IPv4 address as one number") << "3221225986" << QHostAddress(QHostAddress::LocalHost);
+    QTest::newRow("IPv6 loopback") << "::1" << QHostAddress(QHostAddress::LocalHost);
+    QTest::newRow("IPv6 unique local") << "fd00::2" << QHostAddress(QHostAddress::LocalHost);
+    QTest::newRow("IPv6 link-local") << "fe80::1" << QHostAddress(QHostAddress::LocalHost);
+    QTest::newRow("IPv6 link-local with scope") << "fe80::1%lo" << QHostAddress(QHostAddress::LocalHost);
+    QTest::newRow("broadcast") << "255.255.255.255" << QHostAddress(QHostAddress::LocalHost);
+    QTest::newRow("multicast") << "224.0.0.1" << QHostAddress(QHostAddress::LocalHost);
+    QTest::newRow("other loopback address") << "127.0.0.2" << QHostAddress(QHostAddress::LocalHost);
 }
 
 void TestWsServer::bindsTheNamedAddress()

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 
 class TestApiBinary : public QObject
@@ -33,10 +34,19 @@ void TestApiBinary::greetsOnTheDefaultPort()
     // The server listens once the window is built; until then the connection is refused.
     ApiTestClient client;
     QTRY_VERIFY_WITH_TIMEOUT(client.open(2103), 30000);
-    // The greeting comes first; the feeds' failed first fetches may announce the table after it.
-    const QList<QJsonObject> greeting = client.messages();
-    QVERIFY(greeting.size() >= 2);
-    QCOMPARE(greeting.at(0).value(QLatin1String("event")).toString(), QStringLiteral("hello"));
+    // The greeting comes a turn after the connection, so an event broadcast in between (the
+    // feeds' failed first fetches announcing the table, a status tick) may come before it.
+    // "hello" and "status" then follow each other.
+    QVERIFY(client.waitForEvent(QStringLiteral("hello")));
+    const auto isHello = [](const QJsonObject &message) {
+        return message.value(QLatin1String("event")).toString() == QLatin1String("hello");
+    };
+    const QList<QJsonObject> early = client.messages();
+    const qsizetype hello = std::find_if(early.cbegin(), early.cend(), isHello) - early.cbegin();
+    for (qsizetype i = 0; i < hello; ++i)
+        QCOMPARE(early.at(i).value(QLatin1String("type")).toString(), QStringLiteral("event"));
+    QVERIFY(client.waitForMessages(int(hello) + 2));
+    const QList<QJsonObject> greeting = client.messages().mid(hello, 2);
     QCOMPARE(greeting.at(0).value(QLatin1String("data")).toObject().value(QLatin1String("port")).toInt(), 2103);
     QCOMPARE(greeting.at(1).value(QLatin1String("event")).toString(), QStringLiteral("status"));
     const QJsonObject config =

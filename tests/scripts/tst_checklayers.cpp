@@ -72,6 +72,36 @@ void TestCheckLayers::plantedFault_data()
         << "src/api/WsServer.cpp" << QByteArray("#include <hamlib/rig.h>\n")
         << "src/api/WsServer.cpp:%1: includes hamlib/rig.h of PkgConfig::HAMLIB, "
            "which varnel_api does not link";
+    // src/ is an include root, and a quoted path is read from the including file's folder.
+    QTest::newRow("a model file includes the API in angle brackets")
+        << "src/model/StationSpot.h" << QByteArray("#include <api/ApiWindow.h>\n")
+        << "src/model/StationSpot.h:%1: includes api/ApiWindow.h of varnel_api, "
+           "which stands above varnel_model";
+    QTest::newRow("a model file includes the API from its own folder")
+        << "src/model/StationModel.cpp" << QByteArray("#include \"../api/ApiWindow.h\"\n")
+        << "src/model/StationModel.cpp:%1: includes ../api/ApiWindow.h of varnel_api, "
+           "which stands above varnel_model";
+    QTest::newRow("records include the window two folders up")
+        << "src/desktop/records/ContactLog.cpp"
+        << QByteArray("#include \"./../../desktop/MainWindow.h\"\n")
+        << "src/desktop/records/ContactLog.cpp:%1: includes ./../../desktop/MainWindow.h of "
+           "varnel_desktop, which stands above varnel_records";
+    QTest::newRow("the feeds include the radio in angle brackets")
+        << "src/sources/SpotFetcher.cpp" << QByteArray("#include <radio/../radio/RigConfig.h>\n")
+        << "src/sources/SpotFetcher.cpp:%1: includes radio/../radio/RigConfig.h of varnel_radio, "
+           "which varnel_sources does not link";
+    QTest::newRow("records include the window one folder up")
+        << "src/desktop/records/ContactLog.cpp" << QByteArray("#include \"../MainWindow.h\"\n")
+        << "src/desktop/records/ContactLog.cpp:%1: includes ../MainWindow.h of varnel_desktop, "
+           "which stands above varnel_records";
+    // Qt's folders, the system's, and the project's own headers in the other spellings.
+    QTest::newRow("allowed spellings")
+        << "src/sources/SpotFetcher.cpp"
+        << QByteArray("#include <QtCore/QObject>\n#include <QtNetwork/QNetworkReply>\n"
+                      "#include <sys/types.h>\n#include <linux/limits.h>\n"
+                      "#include <model/StationSpot.h>\n#include \"../model/BandRange.h\"\n"
+                      "#include \"./DxSpotParser.h\"\n#include \"../sources/SpotFetcher.h\"\n")
+        << QString();
     QTest::newRow("the model links the window")
         << "src/model/CMakeLists.txt"
         << QByteArray("target_link_libraries(varnel_model\n    PRIVATE varnel_desktop)\n")

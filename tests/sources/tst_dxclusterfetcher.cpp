@@ -91,6 +91,10 @@ private slots:
     void invalidByteAtReadBoundary_data();
     void invalidByteAtReadBoundary();
     void burstBeforeClose();
+    void burstOverManyReads_data();
+    void burstOverManyReads();
+    void longMultibyteLineOverManyReads_data();
+    void longMultibyteLineOverManyReads();
     void dropWhileLoggingIn();
     void dropAfterLogin();
     void refusedBackoffIsCapped();
@@ -471,6 +475,90 @@ void TestDxClusterFetcher::burstBeforeClose()
     const QStringList calls = callsignsOf(c.spots);
     QCOMPARE(calls.first(), QStringLiteral("K0AB"));
     QCOMPARE(calls.last(), QStringLiteral("K%1AB").arg(kLines - 1));
+}
+
+void TestDxClusterFetcher::burstOverManyReads_data()
+{
+    QTest::addColumn<bool>("closed");
+
+    // Many reads' worth in one write, and then nothing: the rest is read on the following
+    // turns without waiting for more to arrive.
+    QTest::newRow("then silence") << false;
+    // The burst and the close already wait in the socket when the client first reads.
+    QTest::newRow("then the close, already waiting") << true;
+}
+
+void TestDxClusterFetcher::burstOverManyReads()
+{
+    QFETCH(bool, closed);
+    constexpr int kLines = 400;
+    constexpr qint64 kReadBytes = 512;
+    FakeCluster fake;
+    QVERIFY(fake.listen());
+    Client c;
+    c.fetcher.setServer(kLocalHost, fake.port());
+    c.fetcher.setBaseReconnectDelayMs(60000);
+    c.fetcher.setMaxReadBytesPerTurn(kReadBytes);
+    c.fetcher.connectToCluster();
+    QTRY_COMPARE(fake.connectionCount(), 1);
+    fake.send("Hello\r\n");
+    QTRY_VERIFY(c.fetcher.isConnected());
+
+    QByteArray burst;
+    QStringList expected;
+    for (int i = 0; i < kLines; ++i) {
+        burst += "DX de W3LPL:   14025.0  K" + QByteArray::number(i)
+            + "AB   CW 599 tnx fer qso   1830Z\r\n";
+        expected << QStringLiteral("K%1AB").arg(i);
+    }
+    QVERIFY(burst.size() > 20 * kReadBytes);
+    if (closed) {
+        QVERIFY(fake.sendNow(burst));
+        fake.closeClient();
+        QTRY_COMPARE(flagsOf(c.links), (QList<bool>{true, false}));
+        // Nothing can follow the close.
+        QCOMPARE(callsignsOf(c.spots), expected);
+    } else {
+        fake.send(burst);
+        QTRY_COMPARE(c.spots.count(), kLines);
+        QCOMPARE(callsignsOf(c.spots), expected);
+        QVERIFY(c.fetcher.isConnected());
+        QCOMPARE(c.errors.count(), 0);
+    }
+}
+
+void TestDxClusterFetcher::longMultibyteLineOverManyReads_data()
+{
+    QTest::addColumn<QString>("character");
+
+    QTest::newRow("three bytes each") << QString::fromUtf8("\xe2\x82\xac");
+    // Two UTF-16 units each.
+    QTest::newRow("four bytes each") << QString::fromUtf8("\xf0\x9f\x93\xbb");
+}
+
+void TestDxClusterFetcher::longMultibyteLineOverManyReads()
+{
+    QFETCH(QString, character);
+    FakeCluster fake;
+    QVERIFY(fake.listen());
+    Client c;
+    c.fetcher.setServer(kLocalHost, fake.port());
+    c.fetcher.setMaxReadBytesPerTurn(512);
+    c.fetcher.connectToCluster();
+    QTRY_COMPARE(fake.connectionCount(), 1);
+
+    // Within the line limit in characters, over it in bytes, and many reads long. A refusal
+    // is used because its note quotes the whole line.
+    constexpr int kMaxChars = DxClusterFetcher::kMaxPendingLineChars;
+    const QString prefix = QStringLiteral("access denied ");
+    const QString line =
+        prefix + character.repeated((kMaxChars - 16 - int(prefix.size())) / int(character.size()));
+    QVERIFY(line.size() > kMaxChars - 20);
+    QVERIFY(line.toUtf8().size() > 2 * kMaxChars - 100);
+    fake.send(line.toUtf8() + "\r\n");
+    QTRY_COMPARE(c.errors.count(), 1);
+    QCOMPARE(c.lastError(),
+             QStringLiteral("127.0.0.1:%1 — login rejected: %2").arg(fake.port()).arg(line));
 }
 
 void TestDxClusterFetcher::dropWhileLoggingIn()

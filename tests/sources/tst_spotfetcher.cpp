@@ -4,6 +4,7 @@
 #include "sources/BotaSpotFetcher.h"
 #include "sources/GmaSpotFetcher.h"
 #include "sources/PotaSpotFetcher.h"
+#include "sources/ReplySizeLimit.h"
 #include "sources/SotaSpotFetcher.h"
 #include "sources/WwbotaSpotFetcher.h"
 #include "sources/WwffSpotFetcher.h"
@@ -12,7 +13,9 @@
 #include "support/LoopbackPorts.h"
 
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSslConfiguration>
@@ -84,6 +87,8 @@ private slots:
     void networkErrorGivesOneError_data();
     void networkErrorGivesOneError();
     void replyAtTheSizeLimitIsRead();
+    void announcedLengthIsJudgedBeforeTheBody_data();
+    void announcedLengthIsJudgedBeforeTheBody();
     void stalledServerTimesOut();
     void badBodyGivesErrorThenEmptySpots();
     void overlappingRepliesInFinishOrder();
@@ -378,6 +383,53 @@ void TestSpotFetcher::replyAtTheSizeLimitIsRead()
     fetcher.fetch();
     QVERIFY(ready.wait(20000));
     QCOMPARE(log.entries, (QStringList{"started", "spots: 0"}));
+}
+
+void TestSpotFetcher::announcedLengthIsJudgedBeforeTheBody_data()
+{
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<qint64>("announced");
+
+    constexpr qint64 small = ReplySizeLimit::kSmallReplyMaxBytes;
+    constexpr qint64 feed = SpotFetcher::kMaxReplyBytes;
+    QTest::newRow("over 1 MiB") << small << small + 1;
+    QTest::newRow("1 MiB") << small << small;
+    QTest::newRow("over the feeds' cap") << feed << feed + 1;
+}
+
+void TestSpotFetcher::announcedLengthIsJudgedBeforeTheBody()
+{
+    QFETCH(qint64, limit);
+    QFETCH(qint64, announced);
+
+    // The server sends the head with its Content-Length and keeps the body back.
+    HttpReply held = HttpReply::json(spacedEmptyArray(announced));
+    held.holdBody = true;
+    m_http->setReply(kPotaPath, held);
+    QNetworkAccessManager manager;
+    const std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(m_http->url(kPotaPath))));
+    ReplySizeLimit::apply(reply.get(), limit);
+    QSignalSpy head(reply.get(), &QNetworkReply::metaDataChanged);
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+
+    if (announced > limit) {
+        // Refused on the announcement alone: the client hangs up while the body waits.
+        QVERIFY(finished.wait());
+        QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
+        QVERIFY(ReplySizeLimit::exceeded(reply.get(), limit));
+        QTRY_COMPARE(m_http->closedBeforeBodyCount(), 1);
+        QCOMPARE(m_http->heldBodyCount(), 0);
+    } else {
+        QVERIFY(head.wait());
+        QVERIFY(reply->isRunning());
+        QCOMPARE(m_http->heldBodyCount(), 1);
+        m_http->releaseBodies();
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QCOMPARE(reply->bytesAvailable(), announced);
+        QVERIFY(!ReplySizeLimit::exceeded(reply.get(), limit));
+        QCOMPARE(m_http->closedBeforeBodyCount(), 0);
+    }
 }
 
 void TestSpotFetcher::stalledServerTimesOut()

@@ -132,6 +132,19 @@ void FakeCluster::send(const QByteArray &bytes)
         m_connections.last().socket->write(bytes);
 }
 
+bool FakeCluster::sendNow(const QByteArray &bytes)
+{
+    if (m_connections.isEmpty() || !m_connections.last().socket)
+        return false;
+    QTcpSocket *socket = m_connections.last().socket;
+    socket->write(bytes);
+    // flush() writes what the system takes without blocking; loopback takes a burst of
+    // some tens of kilobytes whole.
+    while (socket->bytesToWrite() > 0 && socket->flush()) {
+    }
+    return socket->bytesToWrite() == 0;
+}
+
 void FakeCluster::closeClient()
 {
     if (!m_connections.isEmpty() && m_connections.last().socket)

@@ -47,6 +47,9 @@ public:
 
     // Ad-hoc traffic on the latest connection.
     void send(const QByteArray &bytes);
+    // Hands the bytes to the system before returning, so that they wait in the client's
+    // socket before its event loop runs again; false when they did not all fit.
+    bool sendNow(const QByteArray &bytes);
     void closeClient();
 
 private:

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -187,7 +188,32 @@ void LocalHttpServer::writeReply(QTcpSocket *socket, const HttpReply &reply)
     out += "Connection: close\r\n";
     for (const auto &header : reply.headers)
         out += header.first + ": " + header.second + "\r\n";
-    out += "\r\n" + reply.body;
-    socket->write(out);
+    out += "\r\n";
+    if (reply.holdBody) {
+        socket->write(out);
+        m_heldBodies.append({socket, reply.body});
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            for (qsizetype i = 0; i < m_heldBodies.size(); ++i) {
+                if (m_heldBodies.at(i).first == socket) {
+                    m_heldBodies.removeAt(i);
+                    ++m_closedBeforeBody;
+                    return;
+                }
+            }
+        });
+        return;
+    }
+    socket->write(out + reply.body);
     socket->disconnectFromHost();
+}
+
+void LocalHttpServer::releaseBodies()
+{
+    const auto bodies = std::exchange(m_heldBodies, {});
+    for (const auto &[socket, body] : bodies) {
+        if (socket) {
+            socket->write(body);
+            socket->disconnectFromHost();
+        }
+    }
 }

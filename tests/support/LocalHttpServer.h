@@ -27,6 +27,9 @@ struct HttpReply {
     QList<QPair<QByteArray, QByteArray>> headers;
     // Without a Content-Length the body ends where the server closes the connection.
     bool announceLength = true;
+    // Only the head goes out; the body waits for releaseBodies, and the client may hang up
+    // first.
+    bool holdBody = false;
 
     static HttpReply json(const QByteArray &body) { return {200, body, {}}; }
     static HttpReply redirect(const QUrl &to)
@@ -64,6 +67,13 @@ public:
     // Answers the held request at that position (in arrival order); it leaves the list.
     void answerHeld(int index, const HttpReply &reply);
 
+    // Replies whose head went out and whose body is kept back, and how many of their clients
+    // closed the connection while they waited.
+    int heldBodyCount() const { return int(m_heldBodies.size()); }
+    int closedBeforeBodyCount() const { return m_closedBeforeBody; }
+    // Sends every kept-back body to the clients still connected.
+    void releaseBodies();
+
 private:
     void acceptPending();
     void readRequest(QTcpSocket *socket);
@@ -75,4 +85,6 @@ private:
     bool m_holding = false;
     QList<HttpRequest> m_requests;
     QList<QPointer<QTcpSocket>> m_held;
+    QList<QPair<QPointer<QTcpSocket>, QByteArray>> m_heldBodies;
+    int m_closedBeforeBody = 0;
 };
