@@ -331,6 +331,22 @@ void TestStationModel::dxSpotsInOrderMatchOneByOne_data()
                     makeSpot(SpotSource::DX, "VK2BB", "", 14025, 60),
                     makeSpot(SpotSource::DX, "VK2BB", "", 7010, 60),
                     makeSpot(SpotSource::DX, "JA1AA", "", 21020.5, 60)};
+    // A spot of the marked row's time on another frequency loses to the row (the first of a
+    // time stays), so the row keeps its key and a later spot with that key carries its mark;
+    // the duplicate must not take the row's place in the carrying, first or later in the burst.
+    QTest::newRow("a same-time duplicate on another frequency leaves the carry")
+        << SpotList{makeSpot(SpotSource::DX, "JA1AA", "", 14025, 600)} << QList<int>{heard} << qint64(0)
+        << SpotList{makeSpot(SpotSource::DX, "JA1AA", "", 7010, 600),
+                    makeSpot(SpotSource::DX, "JA1AA", "", 14025.4, 300)};
+    QTest::newRow("a same-time duplicate later in the burst leaves the carry")
+        << SpotList{makeSpot(SpotSource::DX, "JA1AA", "", 14025, 600),
+                    makeSpot(SpotSource::DX, "VK2BB", "", 7010, 500)}
+        << QList<int>{contacted, notHeard} << qint64(0)
+        << SpotList{makeSpot(SpotSource::DX, "VK2BB", "", 7010.3, 400),
+                    makeSpot(SpotSource::DX, "JA1AA", "", 21020, 600),
+                    makeSpot(SpotSource::DX, "VK2BB", "", 3550, 400),
+                    makeSpot(SpotSource::DX, "JA1AA", "", 14025.9, 100),
+                    makeSpot(SpotSource::DX, "VK2BB", "", 7010.8, 50)};
     StationSpot untimed = makeSpot(SpotSource::DX, "JA1AA", "", 14025, 0);
     untimed.spotTime = QDateTime();
     QTest::newRow("untimed, old and bar-holding spots")
