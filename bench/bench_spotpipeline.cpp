@@ -193,17 +193,36 @@ BENCHMARK(BM_OneDxSpotInto20000Rows)
 // ---- the local API ----
 
 // A client on a plain TCP socket that upgrades to WebSocket and then counts the whole frames
-// it receives. Counting bytes, rather than decoding every list into a QString as QWebSocket
-// would, keeps the clients' own work from swamping what is timed: the window's merge, its
-// sending, and the transport. The clients run on a thread of their own, as real clients are
-// programs of their own: their reading goes on beside the window's thread, not inside it.
+// it receives, and among them the events it waits for, told by the first bytes of the text.
+// Counting bytes, rather than decoding every list into a QString as QWebSocket would, keeps
+// the clients' own work from swamping what is timed: the window's merge, its sending, and the
+// transport. The clients run on a thread of their own, as real clients are programs of their
+// own: their reading goes on beside the window's thread, not inside it.
 struct RawClient {
     QTcpSocket *socket = nullptr;
-    std::atomic<qint64> *received = nullptr;
+    // Written on the clients' thread, read by the benchmark's.
+    std::atomic<qint64> frames{0};
+    std::atomic<qint64> spotsEvents{0};
+    std::atomic<qint64> statusEvents{0};
     std::vector<char> buffer = std::vector<char>(1 << 20);
     bool upgraded = false;
     QByteArray pending;   // the answer to the upgrade, then a frame header being read
+    QByteArray head;      // the first bytes of the frame's text
     qint64 payloadLeft = 0;
+
+    static constexpr char kSpotsEvent[] = R"({"type":"event","event":"spots.updated")";
+    static constexpr char kStatusEvent[] = R"({"type":"event","event":"status")";
+    static constexpr qsizetype kHeadSize = sizeof(kSpotsEvent) - 1;
+
+    void frameDone()
+    {
+        if (head.startsWith(kSpotsEvent))
+            spotsEvents.fetch_add(1);
+        else if (head.startsWith(kStatusEvent))
+            statusEvents.fetch_add(1);
+        head.clear();
+        frames.fetch_add(1);
+    }
 
     void consume(const char *data, qint64 size)
     {
@@ -219,11 +238,13 @@ struct RawClient {
             }
             if (payloadLeft > 0) {
                 const qint64 take = std::min(payloadLeft, size);
+                if (head.size() < kHeadSize)
+                    head.append(data, qsizetype(std::min(take, qint64(kHeadSize - head.size()))));
                 payloadLeft -= take;
                 data += take;
                 size -= take;
                 if (payloadLeft == 0)
-                    received->fetch_add(1);
+                    frameDone();
                 continue;
             }
             pending.append(*data++);
@@ -242,7 +263,7 @@ struct RawClient {
             }
             pending.clear();
             if (length == 0)
-                received->fetch_add(1);
+                frameDone();
             payloadLeft = length;
         }
     }
@@ -255,11 +276,13 @@ struct RawClient {
     }
 };
 
-// Connected clients that count what they receive (a status tick counts too; waiting is only
-// there to let them drain).
+// Connected clients that count what they receive. A wait is for something every client must
+// have: a total over all of them could be made up by one client's extra status tick while
+// another still lacks its event.
 struct Clients {
+    using Counter = std::atomic<qint64> RawClient::*;
+
     std::vector<std::unique_ptr<RawClient>> sockets;
-    std::atomic<qint64> received{0};
     QThread thread;
     // Lives on the clients' thread; the sockets are its children.
     QObject *host = nullptr;
@@ -274,7 +297,7 @@ struct Clients {
         QMetaObject::invokeMethod(host, [this, count, port] { connectAll(count, port); },
                                   Qt::BlockingQueuedConnection);
         // Each is greeted with two messages.
-        return waitFor(0, 2 * count);
+        return waitForEach(&RawClient::frames, counts(&RawClient::frames), 2);
     }
 
     // On the clients' thread.
@@ -282,7 +305,6 @@ struct Clients {
     {
         for (int i = 0; i < count; ++i) {
             auto client = std::make_unique<RawClient>();
-            client->received = &received;
             client->socket = new QTcpSocket(host);
             RawClient *raw = client.get();
             // What waits beyond this stays in the kernel until read, as in a client that
@@ -302,14 +324,26 @@ struct Clients {
         }
     }
 
-    bool waitFor(qint64 from, qint64 more)
+    std::vector<qint64> counts(Counter counter) const
+    {
+        std::vector<qint64> out;
+        out.reserve(sockets.size());
+        for (const auto &client : sockets)
+            out.push_back(((*client).*counter).load());
+        return out;
+    }
+
+    // Until every client's counter has grown by `more` from what `from` holds for it.
+    bool waitForEach(Counter counter, const std::vector<qint64> &from, qint64 more)
     {
         QElapsedTimer clock;
         clock.start();
-        while (received < from + more) {
-            if (clock.elapsed() > 30000)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        for (size_t i = 0; i < sockets.size(); ++i) {
+            while (((*sockets[i]).*counter).load() < from[i] + more) {
+                if (clock.elapsed() > 30000)
+                    return false;
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
         }
         return true;
     }
@@ -361,10 +395,10 @@ void oneDxSpot(benchmark::State &state, Fixture &fixture, int clientCount)
     for (auto _ : state) {
         StationSpot spot = fixture.dxSpots.at(fixture.next++ % fixture.dxSpots.size());
         spot.spotTime = QDateTime::currentDateTimeUtc();
-        const qint64 before = clients.received;
+        const std::vector<qint64> before = clients.counts(&RawClient::spotsEvents);
         fixture.window->onSpotsReady({spot});
         // Until every client holds the event; the window repaints meanwhile.
-        if (!clients.waitFor(before, clientCount))
+        if (!clients.waitForEach(&RawClient::spotsEvents, before, 1))
             state.SkipWithError("an event did not arrive");
         if (clientCount == 0)
             QCoreApplication::processEvents();
@@ -399,10 +433,10 @@ void BM_ApiStatusTickFortyClients(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        const qint64 before = clients.received;
+        const std::vector<qint64> before = clients.counts(&RawClient::statusEvents);
         QMetaObject::invokeMethod(server, "onStatusTimer", Qt::DirectConnection);
         state.PauseTiming();
-        if (!clients.waitFor(before, 40))
+        if (!clients.waitForEach(&RawClient::statusEvents, before, 1))
             state.SkipWithError("a status event did not arrive");
         state.ResumeTiming();
     }

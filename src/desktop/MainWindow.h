@@ -412,8 +412,8 @@ private:
     QString sotaRef;
     int maxAgeMins = DesktopSettings::kDefaultMaxAgeMins;
     bool hasUserLocation = false;
-    double latitude = 0;
-    double longitude = 0;
+    double latitude = DesktopSettings::kDefaultLatitude;
+    double longitude = DesktopSettings::kDefaultLongitude;
     QList<DxClusterEntry> dxClusters;
     QSet<QString> potaPrograms;
     QSet<QString> sotaAssociations;

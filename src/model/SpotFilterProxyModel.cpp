@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int kDefaultMaxAgeMinutes = 30;
 constexpr qint64 kSecsPerMinute = 60;
 
 QString prefixBefore(const QString &reference, QChar separator)
@@ -30,7 +29,7 @@ SpotFilterProxyModel::SpotFilterProxyModel(QObject *parent)
     setSortRole(Qt::UserRole);
     refilterTimer->setInterval(kRefilterIntervalMs);
     // Rows age out of view while no merge happens.
-    connect(refilterTimer, &QTimer::timeout, this, [this] { invalidateFilter(); });
+    connect(refilterTimer, &QTimer::timeout, this, &SpotFilterProxyModel::refilter);
     refilterTimer->start();
 }
 
@@ -40,54 +39,103 @@ void SpotFilterProxyModel::setSourceFilter(bool sota, bool pota, bool wwff, bool
                                            bool bota, bool dx, bool gma)
 {
     sourceEnabled = {sota, pota, wwff, wwbota, bota, dx, gma};
-    invalidateFilter();
+    refilter();
 }
 
 void SpotFilterProxyModel::setStatusFilter(int mode)
 {
     statusMode = mode;
-    invalidateFilter();
+    refilter();
 }
 
 void SpotFilterProxyModel::setTextFilter(const QString &text)
 {
     filterText = text.trimmed();
-    invalidateFilter();
+    refilter();
 }
 
 void SpotFilterProxyModel::setModeFilter(bool ssb, bool cw, bool am, bool fm, bool other)
 {
     modeEnabled = {ssb, cw, am, fm, other};
-    invalidateFilter();
+    refilter();
 }
 
 void SpotFilterProxyModel::setMaxAgeMinutes(int minutes)
 {
     maxAgeMinutes = minutes;
-    invalidateFilter();
+    refilter();
 }
 
 void SpotFilterProxyModel::setBandFilter(const QSet<QString> &bandNames)
 {
     bands = bandNames;
-    invalidateFilter();
+    refilter();
 }
 
 void SpotFilterProxyModel::setProgramFilter(const QSet<QString> &prefixes)
 {
     programs = prefixes;
-    invalidateFilter();
+    refilter();
 }
 
 void SpotFilterProxyModel::setAssociationFilter(const QSet<QString> &prefixes)
 {
     associations = prefixes;
-    invalidateFilter();
+    refilter();
 }
 
 void SpotFilterProxyModel::setClock(StationModel::Clock clock)
 {
     m_clock = std::move(clock);
+    forgetPassNow();
+}
+
+void SpotFilterProxyModel::setSourceModel(QAbstractItemModel *model)
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_sourceConnections))
+        disconnect(connection);
+    m_sourceConnections.clear();
+    forgetPassNow();
+    if (model) {
+        // Connected before the base class connects its own handlers, which filter rows inside
+        // these signals: the new pass must not find the last pass's "now".
+        const auto forget = [this] { forgetPassNow(); };
+        m_sourceConnections = {
+            connect(model, &QAbstractItemModel::modelAboutToBeReset, this, forget),
+            connect(model, &QAbstractItemModel::modelReset, this, forget),
+            connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, forget),
+            connect(model, &QAbstractItemModel::layoutChanged, this, forget),
+            connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, forget),
+            connect(model, &QAbstractItemModel::rowsInserted, this, forget),
+            connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, forget),
+            connect(model, &QAbstractItemModel::rowsMoved, this, forget),
+            connect(model, &QAbstractItemModel::dataChanged, this, forget),
+        };
+    }
+    QSortFilterProxyModel::setSourceModel(model);
+}
+
+void SpotFilterProxyModel::forgetPassNow()
+{
+    m_passNowRead = false;
+}
+
+void SpotFilterProxyModel::refilter()
+{
+    forgetPassNow();
+    invalidateFilter();
+}
+
+qint64 SpotFilterProxyModel::passNowMsecs(const StationModel &model) const
+{
+    if (!m_passNowRead) {
+        QDateTime now = m_clock ? m_clock() : QDateTime();
+        if (!now.isValid())
+            now = model.currentUtc();
+        m_passNowMsecs = now.toMSecsSinceEpoch();
+        m_passNowRead = true;
+    }
+    return m_passNowMsecs;
 }
 
 bool SpotFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &) const
@@ -103,11 +151,10 @@ bool SpotFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &) 
         return false;
 
     if (maxAgeMinutes > 0 && s.spotTime.isValid()) {
-        QDateTime now = m_clock ? m_clock() : QDateTime();
-        if (!now.isValid())
-            now = model->currentUtc();
-        // In 64 bits: a limit of many minutes must not wrap into a negative one.
-        if (s.spotTime.secsTo(now) > qint64(maxAgeMinutes) * kSecsPerMinute)
+        // Whole seconds as QDateTime::secsTo counts them, truncated toward zero. In 64 bits:
+        // a limit of many minutes must not wrap into a negative one.
+        const qint64 ageSecs = (passNowMsecs(*model) - s.spotTime.toMSecsSinceEpoch()) / 1000;
+        if (ageSecs > qint64(maxAgeMinutes) * kSecsPerMinute)
             return false;
     }
 

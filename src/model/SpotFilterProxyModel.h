@@ -22,6 +22,8 @@ class SpotFilterProxyModel : public QSortFilterProxyModel {
 public:
     static constexpr int kSourceCount = 7;
     static constexpr int kRefilterIntervalMs = 60000;
+    // The age limit of a proxy that no one has set; the desktop's settings name it as theirs.
+    static constexpr int kDefaultMaxAgeMinutes = 30;
 
     explicit SpotFilterProxyModel(QObject *parent = nullptr);
     ~SpotFilterProxyModel() override;
@@ -40,6 +42,10 @@ public:
     // Source of "now" for the age test; without one the StationModel's clock serves.
     void setClock(StationModel::Clock clock);
 
+    // Also listens to the model itself, ahead of the base class, to know when a filter pass
+    // is about to begin (see passNowMsecs).
+    void setSourceModel(QAbstractItemModel *model) override;
+
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
     // The order of the model's sort keys, read from the rows themselves rather than through a
@@ -47,6 +53,16 @@ protected:
     bool lessThan(const QModelIndex &sourceLeft, const QModelIndex &sourceRight) const override;
 
 private:
+    // Drops the pass's "now", so that the next row tested reads the clock again.
+    void forgetPassNow();
+    void refilter();
+    // "Now" for the age test, read from the clock at the first row of a filter pass that needs
+    // it and kept for the rest of that pass: reading the clock per row cost a third of a pass
+    // over a full table. Every way the base class starts a pass here (a setter, the re-filter
+    // timer, the model's reset, layout change, inserted rows or changed data) forgets it first;
+    // the base's own filter setters and invalidate() are not used.
+    qint64 passNowMsecs(const StationModel &model) const;
+
     std::array<bool, kSourceCount> sourceEnabled;
     int statusMode;
     QString filterText;
@@ -57,4 +73,7 @@ private:
     QSet<QString> associations;
     QTimer *refilterTimer = nullptr;
     StationModel::Clock m_clock;
+    mutable qint64 m_passNowMsecs = 0;
+    mutable bool m_passNowRead = false;
+    QList<QMetaObject::Connection> m_sourceConnections;
 };

@@ -561,14 +561,37 @@ void StationModel::mergeBatch(const QList<StationSpot> &batch, const std::vector
         batchFirstParts.insert(identity.first);
         batchIdentities.insert(std::move(identity));
     }
+    // A few first parts (a DX spot, a cluster's burst) are compared with each row directly,
+    // behind the case-folded hash the row already keeps: hashing every row's callsign for a
+    // set look-up would cost more. Equal texts have equal folded hashes, so nothing is missed.
+    struct FirstPart {
+        quint64 foldedHash;
+        QString text;
+    };
+    std::vector<FirstPart> fewFirstParts;
+    const bool fewParts = batchFirstParts.size() <= kFewSpots;
+    if (fewParts) {
+        fewFirstParts.reserve(size_t(batchFirstParts.size()));
+        for (const QString &part : std::as_const(batchFirstParts))
+            fewFirstParts.push_back({foldedHash(part), part});
+    }
+    auto isBatchFirstPart = [&](const StationSpot &row, const RowFold &fold) {
+        if (!fewParts)
+            return batchFirstParts.contains(row.callsign);
+        for (const FirstPart &part : fewFirstParts) {
+            if (part.foldedHash == fold.callsignHash && part.text == row.callsign)
+                return true;
+        }
+        return false;
+    };
     QSet<std::pair<QString, QString>> seen;
     seen.reserve(batchIdentities.size());
     qsizetype kept = 0;
     for (qsizetype i = 0; i < next.size(); ++i) {
         const StationSpot &candidate = next.at(i);
+        const RowFold &candidateFold = nextFolds.at(i);
         const bool mayRepeat = !batchFirstParts.isEmpty()
-            && (batchFirstParts.contains(candidate.callsign)
-                || nextFolds.at(i).callsignHasBar);
+            && (candidateFold.callsignHasBar || isBatchFirstPart(candidate, candidateFold));
         std::pair<QString, QString> identity;
         if (mayRepeat)
             identity = identityText(candidate);
@@ -764,10 +787,12 @@ QList<StationSpot> StationModel::findCoActivators(const QString &reference,
     QList<StationSpot> result;
     if (reference.isEmpty())
         return result;
+    // The exact reference test first: it turns away nearly every row, and the case-folding
+    // compare of the callsign is left for the few at that reference.
     for (const StationSpot &s : spots) {
-        if (s.callsign.compare(callsign, Qt::CaseInsensitive) == 0)
-            continue;
         if (s.reference != reference)
+            continue;
+        if (s.callsign.compare(callsign, Qt::CaseInsensitive) == 0)
             continue;
         if (!(std::fabs(s.freqKhz - freqKhz) <= kCoActivatorMaxFreqDiffKhz))
             continue;

@@ -18,12 +18,12 @@ SpotFetcher *createFetcher(QObject *parent)
 }
 
 constexpr std::array<ProgrammeFeed, ProgrammeFeed::kCount> kFeeds{{
-    {SpotSource::POTA, "POTA", "pota", "pota", &createFetcher<PotaSpotFetcher>},
-    {SpotSource::SOTA, "SOTA", "sota", "sota", &createFetcher<SotaSpotFetcher>},
-    {SpotSource::WWFF, "WWFF", "wwff", "wwff", &createFetcher<WwffSpotFetcher>},
-    {SpotSource::WWBOTA, "WWBOTA", "wwbota", "wwbota", &createFetcher<WwbotaSpotFetcher>},
-    {SpotSource::BOTA, "BOTA", "bota", "bota", &createFetcher<BotaSpotFetcher>},
-    {SpotSource::GMA, "GMA", "gma", "gma", &createFetcher<GmaSpotFetcher>},
+    {SpotSource::POTA, "pota", "pota", &createFetcher<PotaSpotFetcher>},
+    {SpotSource::SOTA, "sota", "sota", &createFetcher<SotaSpotFetcher>},
+    {SpotSource::WWFF, "wwff", "wwff", &createFetcher<WwffSpotFetcher>},
+    {SpotSource::WWBOTA, "wwbota", "wwbota", &createFetcher<WwbotaSpotFetcher>},
+    {SpotSource::BOTA, "bota", "bota", &createFetcher<BotaSpotFetcher>},
+    {SpotSource::GMA, "gma", "gma", &createFetcher<GmaSpotFetcher>},
 }};
 
 } // namespace

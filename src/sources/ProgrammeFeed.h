@@ -1,7 +1,7 @@
-// The table of the six programme feeds that both front ends walk: for each, its source, the
-// name it is shown by, its member in the settings file's "sources" object and in the API's
-// filter object, and the factory of its fetcher. Constant data that any thread may read; a
-// fetcher made by a factory lives on the thread that calls it. Nothing here can fail.
+// The table of the six programme feeds that both front ends walk: for each, its source, its
+// member in the settings file's "sources" object and in the API's filter object, and the
+// factory of its fetcher. Constant data that any thread may read; a fetcher made by a factory
+// lives on the thread that calls it. Nothing here can fail.
 #pragma once
 
 #include "model/StationSpot.h"
@@ -22,8 +22,6 @@ struct ProgrammeFeed {
     static constexpr std::size_t kCount = 6;
 
     SpotSource::Value source;
-    // The programme's abbreviation, as the source buttons and the status texts show it.
-    const char *name;
     const char *settingsKey;
     const char *apiKey;
     // A new fetcher of this feed, a child of parent.

@@ -41,6 +41,8 @@ private slots:
     void hugeAgeLimit_data();
     void hugeAgeLimit();
     void refilterTimer();
+    void ageClockReadOncePerPass_data();
+    void ageClockReadOncePerPass();
     void modelClockServes();
     void sources();
     void status_data();
@@ -193,6 +195,64 @@ void TestSpotFilterProxyModel::refilterTimer()
     QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
     QCOMPARE(visible(), QStringList({"FRESH"}));
     QCOMPARE(removed.count(), 1);
+}
+
+void TestSpotFilterProxyModel::ageClockReadOncePerPass_data()
+{
+    QTest::addColumn<QString>("pass");
+    QTest::addColumn<QStringList>("shown");
+    // Forty spots 1780 to 1819 seconds old, then ten seconds on: a pass over every row shows
+    // the eleven that are still 1800 seconds old or younger.
+    QStringList young;
+    for (int i = 0; i <= 10; ++i)
+        young << QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0'));
+    QStringList untilTwenty = young;
+    for (int i = 11; i <= 20; ++i) {
+        if (i != 15)
+            untilTwenty << QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0'));
+    }
+    QTest::newRow("a setter") << "setter" << young;
+    QTest::newRow("the re-filter timer") << "timer" << young;
+    QTest::newRow("a merge") << "merge" << young;
+    QTest::newRow("the Age column's tick") << "age tick" << young;
+    // Only the marked row is tested again; it has aged out since the last pass.
+    QTest::newRow("a mark") << "mark" << untilTwenty;
+}
+
+// The age test reads the clock once per filter pass, and afresh for each: a clock that reads
+// as late as its readings are many would show any per-row reading as a different set.
+void TestSpotFilterProxyModel::ageClockReadOncePerPass()
+{
+    QFETCH(QString, pass);
+    QFETCH(QStringList, shown);
+    int reads = 0;
+    proxy->setClock([this, &reads] { return now.addSecs(reads++); });
+    QList<StationSpot> spots;
+    for (int i = 0; i < 40; ++i)
+        spots << makeSpot(SpotSource::POTA, QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0')),
+                          QStringLiteral("US-%1").arg(i), 14000 + i, 1780 + i);
+    load(spots);
+    QCOMPARE(reads, 1);
+    // A pass of a setter last, which nothing follows that could forget its reading.
+    reads = 0;
+    proxy->setTextFilter(QStringLiteral("c"));
+    QCOMPARE(reads, 1);
+    QCOMPARE(visible().size(), 21);
+
+    reads = 0;
+    now = now.addSecs(10);
+    if (pass == QLatin1String("setter"))
+        proxy->setStatusFilter(StatusFilterMode::Active);
+    else if (pass == QLatin1String("timer"))
+        QVERIFY(QMetaObject::invokeMethod(proxy->findChild<QTimer *>(), "timeout"));
+    else if (pass == QLatin1String("merge"))
+        model->mergeSpots({});
+    else if (pass == QLatin1String("age tick"))
+        QVERIFY(QMetaObject::invokeMethod(model.get(), "refreshAgeColumn"));
+    else if (pass == QLatin1String("mark"))
+        model->setStatusByKey(QStringLiteral("C15|US-15|14015"), SpotStatus::Heard);
+    QCOMPARE(reads, 1);
+    QCOMPARE(visible(), shown);
 }
 
 void TestSpotFilterProxyModel::modelClockServes()

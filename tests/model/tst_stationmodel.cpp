@@ -91,6 +91,7 @@ private slots:
     void nonFiniteFrequencyIsUnknown();
     void barsInTexts();
     void mergeInvariantsHold();
+    void mergeMatchesPlainMerge();
     void dxSpotsInOrderMatchOneByOne_data();
     void dxSpotsInOrderMatchOneByOne();
     void rowLookUps();
@@ -179,7 +180,117 @@ QStringList rowTexts(const StationModel &model)
     return out;
 }
 
+// The merge written as plainly as it can be: the kept rows and the young batch spots in one
+// list, a stable sort newest first (so that at one time the rows come before the batch, in
+// the order the model weaves them), and the first row of every callsign + "|" + reference
+// text kept. The model's shortcuts must come to the same rows.
+SpotList plainMerge(const SpotList &rows, const SpotList &batch, const QDateTime &now)
+{
+    const QDateTime cutoff = now.addSecs(-StationModel::kMaxSpotAgeSecs);
+    auto young = [&cutoff](const StationSpot &s) {
+        return s.spotTime.isValid() && s.spotTime >= cutoff;
+    };
+    QHash<QString, int> statusOfKey;
+    for (const StationSpot &row : rows)
+        statusOfKey.insert(row.key(), row.status);
+    QSet<int> replaced;
+    for (const StationSpot &s : batch) {
+        if (s.source != SpotSource::DX)
+            replaced.insert(s.source);
+    }
+    SpotList next;
+    for (const StationSpot &row : rows) {
+        if (!replaced.contains(row.source) && young(row))
+            next.append(row);
+    }
+    for (StationSpot s : batch) {
+        if (!young(s))
+            continue;
+        s.status = statusOfKey.value(s.key(), s.status);
+        next.append(s);
+    }
+    std::stable_sort(next.begin(), next.end(), [](const StationSpot &a, const StationSpot &b) {
+        return a.spotTime > b.spotTime;
+    });
+    SpotList unique;
+    QSet<QString> identities;
+    for (const StationSpot &s : std::as_const(next)) {
+        const QString identity = s.callsign + QLatin1Char('|') + s.reference;
+        if (identities.contains(identity))
+            continue;
+        identities.insert(identity);
+        unique.append(s);
+    }
+    StationModel::assignGroups(unique);
+    return unique;
+}
+
+QStringList rowTexts(const SpotList &rows)
+{
+    QStringList out;
+    for (const StationSpot &s : rows)
+        out << rowText(s);
+    return out;
+}
+
 } // namespace
+
+// Random batches of every size, of one programme or of DX, over a table that keeps its rows
+// between them: a batch's few callsigns are looked for among the rows one way, many another,
+// and either must find every row that a batch spot's identity repeats. The callsigns and
+// references with bars make identities that only the whole text tells apart.
+void TestStationModel::mergeMatchesPlainMerge()
+{
+    QRandomGenerator rng(20250102);
+    QStringList calls = {"A|B", "A", "A|", "B", "k1aaa"};
+    for (int i = 0; i < 40; ++i)
+        calls << QStringLiteral("K%1AAA").arg(i);
+    const QStringList refs = {"US-0001", "us-0001", "US-0002", "B|", "|B", "B", ""};
+    SpotList expected;
+    int fewBatches = 0;
+    int manyBatches = 0;
+    for (int round = 0; round < 300; ++round) {
+        now = now.addSecs(rng.bounded(600));
+        const int source = rng.bounded(3) == 0 ? int(SpotSource::DX) : int(rng.bounded(3));
+        const int count = rng.bounded(5) == 0 ? rng.bounded(17, 60) : rng.bounded(17);
+        SpotList batch;
+        QSet<QString> firstParts;
+        for (int i = 0; i < count; ++i) {
+            // Whole minutes, so that many spots share a time.
+            StationSpot s = makeSpot(source, calls.at(rng.bounded(calls.size())),
+                                     source == SpotSource::DX ? QString()
+                                                              : refs.at(rng.bounded(refs.size())),
+                                     14000 + rng.bounded(6) * 0.7, 0);
+            s.spotTime = now.addSecs(-60 * rng.bounded(200));
+            batch.append(s);
+            firstParts.insert(s.callsign.section(QLatin1Char('|'), 0, 0));
+        }
+        if (firstParts.size() <= 16)
+            ++fewBatches;
+        else
+            ++manyBatches;
+
+        expected = plainMerge(expected, batch, now);
+        model->mergeSpots(batch);
+        QCOMPARE(rowTexts(*model), rowTexts(expected));
+
+        // Marks on a few rows, so that the next merge has statuses to carry.
+        for (int mark = 0; mark < 3 && !expected.isEmpty(); ++mark) {
+            const QString key = expected.at(rng.bounded(int(expected.size()))).key();
+            const int status = rng.bounded(4);
+            model->setStatusByKey(key, status);
+            for (StationSpot &s : expected) {
+                if (s.key() == key) {
+                    s.status = status;
+                    break;
+                }
+            }
+        }
+    }
+    // Both ways of looking were taken.
+    QVERIFY(fewBatches > 50);
+    QVERIFY(manyBatches > 20);
+}
 
 void TestStationModel::dxSpotsInOrderMatchOneByOne_data()
 {
@@ -220,6 +331,22 @@ void TestStationModel::dxSpotsInOrderMatchOneByOne_data()
                     makeSpot(SpotSource::DX, "VK2BB", "", 14025, 60),
                     makeSpot(SpotSource::DX, "VK2BB", "", 7010, 60),
                     makeSpot(SpotSource::DX, "JA1AA", "", 21020.5, 60)};
+    // A spot of the marked row's time on another frequency loses to the row (the first of a
+    // time stays), so the row keeps its key and a later spot with that key carries its mark;
+    // the duplicate must not take the row's place in the carrying, first or later in the burst.
+    QTest::newRow("a same-time duplicate on another frequency leaves the carry")
+        << SpotList{makeSpot(SpotSource::DX, "JA1AA", "", 14025, 600)} << QList<int>{heard} << qint64(0)
+        << SpotList{makeSpot(SpotSource::DX, "JA1AA", "", 7010, 600),
+                    makeSpot(SpotSource::DX, "JA1AA", "", 14025.4, 300)};
+    QTest::newRow("a same-time duplicate later in the burst leaves the carry")
+        << SpotList{makeSpot(SpotSource::DX, "JA1AA", "", 14025, 600),
+                    makeSpot(SpotSource::DX, "VK2BB", "", 7010, 500)}
+        << QList<int>{contacted, notHeard} << qint64(0)
+        << SpotList{makeSpot(SpotSource::DX, "VK2BB", "", 7010.3, 400),
+                    makeSpot(SpotSource::DX, "JA1AA", "", 21020, 600),
+                    makeSpot(SpotSource::DX, "VK2BB", "", 3550, 400),
+                    makeSpot(SpotSource::DX, "JA1AA", "", 14025.9, 100),
+                    makeSpot(SpotSource::DX, "VK2BB", "", 7010.8, 50)};
     StationSpot untimed = makeSpot(SpotSource::DX, "JA1AA", "", 14025, 0);
     untimed.spotTime = QDateTime();
     QTest::newRow("untimed, old and bar-holding spots")

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -108,6 +109,8 @@ private slots:
     void jsonIntRule_data();
     void jsonIntRule();
     void writesExactBytes();
+    void writesEachSourceUnderItsKey_data();
+    void writesEachSourceUnderItsKey();
     void roundTrip();
     void writeFailureKeepsFile();
 
@@ -230,6 +233,17 @@ void TestSettingsFile::readsEveryKey_data()
         QStringLiteral("1111110"));
     row("sources set", R"({"sources": {"sota": false, "wwbota": false, "dx": true}})", "sources",
         QStringLiteral("0110111"));
+    // Each key reaches its own switch and no other.
+    const QByteArrayList sourceKeys = {"sota", "pota", "wwff", "wwbota", "bota", "gma", "dx"};
+    for (int i = 0; i < sourceKeys.size(); ++i) {
+        QString switches = QStringLiteral("1111110");
+        const bool flipped = switches.at(i) == QLatin1Char('0');
+        switches[i] = flipped ? QLatin1Char('1') : QLatin1Char('0');
+        const QByteArray json = R"({"sources": {")" + sourceKeys.at(i) + R"(": )"
+            + (flipped ? "true" : "false") + "}}";
+        QTest::addRow("sources %s alone", sourceKeys.at(i).constData())
+            << json << QStringLiteral("sources") << QVariant(switches);
+    }
     row("modes set", R"({"modes": {"cw": false, "other": false, "fm": "no"}})", "modes",
         QStringLiteral("10110"));
     row("modes not object", R"({"modes": 3})", "modes", QStringLiteral("11111"));
@@ -488,6 +502,39 @@ void TestSettingsFile::writesExactBytes()
 }
 )";
     QCOMPARE(file.readAll(), expected);
+}
+
+void TestSettingsFile::writesEachSourceUnderItsKey_data()
+{
+    QTest::addColumn<QString>("key");
+    for (const char *key : {"sota", "pota", "wwff", "wwbota", "bota", "gma", "dx"})
+        QTest::newRow(key) << QString::fromLatin1(key);
+}
+
+// One switch turned from its default is written under its own key, the others as they were.
+void TestSettingsFile::writesEachSourceUnderItsKey()
+{
+    QFETCH(QString, key);
+    using S = DesktopSettings::Sources;
+    const QHash<QString, bool S::*> members = {
+        {"sota", &S::sota}, {"pota", &S::pota}, {"wwff", &S::wwff}, {"wwbota", &S::wwbota},
+        {"bota", &S::bota}, {"gma", &S::gma},   {"dx", &S::dx}};
+    const auto sourcesOf = [](const DesktopSettings &s) {
+        return QJsonDocument::fromJson(SettingsFile::toBytes(s))
+            .object()
+            .value(QLatin1String("sources"))
+            .toObject();
+    };
+    DesktopSettings turned;
+    turned.sources.*members.value(key) = !(turned.sources.*members.value(key));
+    const QJsonObject written = sourcesOf(turned);
+    const QJsonObject defaults = sourcesOf(DesktopSettings());
+    QCOMPARE(written.keys(), defaults.keys());
+    QCOMPARE(written.size(), 7);
+    for (auto it = defaults.begin(); it != defaults.end(); ++it) {
+        const bool expected = it.key() == key ? !it.value().toBool() : it.value().toBool();
+        QCOMPARE(written.value(it.key()), QJsonValue(expected));
+    }
 }
 
 void TestSettingsFile::roundTrip()

@@ -1,6 +1,6 @@
-// The feed table both front ends walk: each programme once, with the names and keys the
-// settings file and the API use, a factory that makes that programme's fetcher, and the two
-// orders the front ends rely on.
+// The feed table both front ends walk: each programme once, with the keys the settings file
+// and the API use, a factory that makes that programme's fetcher, and the two orders the
+// front ends rely on.
 #include "sources/BotaSpotFetcher.h"
 #include "sources/GmaSpotFetcher.h"
 #include "sources/PotaSpotFetcher.h"
@@ -29,31 +29,29 @@ private slots:
 void TestProgrammeFeed::entry_data()
 {
     QTest::addColumn<int>("source");
-    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("settingsKey");
     QTest::addColumn<QString>("apiKey");
     QTest::addColumn<QString>("fetcherClass");
     // Empty for BOTA, which has no feed.
     QTest::addColumn<QByteArray>("fixture");
 
-    QTest::newRow("POTA") << int(SpotSource::POTA) << "POTA" << "pota" << "pota"
+    QTest::newRow("POTA") << int(SpotSource::POTA) << "pota" << "pota"
                           << "PotaSpotFetcher" << QByteArray("pota_spots.json");
-    QTest::newRow("SOTA") << int(SpotSource::SOTA) << "SOTA" << "sota" << "sota"
+    QTest::newRow("SOTA") << int(SpotSource::SOTA) << "sota" << "sota"
                           << "SotaSpotFetcher" << QByteArray("sota_spots.json");
-    QTest::newRow("WWFF") << int(SpotSource::WWFF) << "WWFF" << "wwff" << "wwff"
+    QTest::newRow("WWFF") << int(SpotSource::WWFF) << "wwff" << "wwff"
                           << "WwffSpotFetcher" << QByteArray("wwff_spots.json");
-    QTest::newRow("WWBOTA") << int(SpotSource::WWBOTA) << "WWBOTA" << "wwbota" << "wwbota"
+    QTest::newRow("WWBOTA") << int(SpotSource::WWBOTA) << "wwbota" << "wwbota"
                             << "WwbotaSpotFetcher" << QByteArray("wwbota_spots.json");
-    QTest::newRow("BOTA") << int(SpotSource::BOTA) << "BOTA" << "bota" << "bota"
+    QTest::newRow("BOTA") << int(SpotSource::BOTA) << "bota" << "bota"
                           << "BotaSpotFetcher" << QByteArray();
-    QTest::newRow("GMA") << int(SpotSource::GMA) << "GMA" << "gma" << "gma"
+    QTest::newRow("GMA") << int(SpotSource::GMA) << "gma" << "gma"
                          << "GmaSpotFetcher" << QByteArray("gma_spots.json");
 }
 
 void TestProgrammeFeed::entry()
 {
     QFETCH(int, source);
-    QFETCH(QString, name);
     QFETCH(QString, settingsKey);
     QFETCH(QString, apiKey);
     QFETCH(QString, fetcherClass);
@@ -68,7 +66,6 @@ void TestProgrammeFeed::entry()
         }
     }
     QCOMPARE(entries, 1);
-    QCOMPARE(QString::fromLatin1(found->name), name);
     QCOMPARE(QString::fromLatin1(found->settingsKey), settingsKey);
     QCOMPARE(QString::fromLatin1(found->apiKey), apiKey);
 
@@ -110,7 +107,8 @@ void TestProgrammeFeed::orders()
         const auto same = std::find_if(ProgrammeFeed::all().begin(), ProgrammeFeed::all().end(),
                                        [&](const ProgrammeFeed &f) { return f.source == sorted.source; });
         QVERIFY(same != ProgrammeFeed::all().end());
-        QCOMPARE(QString::fromLatin1(sorted.name), QString::fromLatin1(same->name));
+        QCOMPARE(QString::fromLatin1(sorted.settingsKey), QString::fromLatin1(same->settingsKey));
+        QCOMPARE(QString::fromLatin1(sorted.apiKey), QString::fromLatin1(same->apiKey));
         QVERIFY(sorted.create == same->create);
     }
 }

@@ -5,6 +5,7 @@
 // No behaviour of its own.
 #pragma once
 
+#include "model/SpotFilterProxyModel.h"
 #include "model/StationSpot.h"
 #include "radio/RigConfig.h"
 #include "sources/DxClusterEntry.h"
@@ -34,12 +35,16 @@ struct DesktopSettings {
         bool other = true;
     };
 
-    static constexpr int kDefaultMaxAgeMins = 30;
+    // The filter proxy's own default: a proxy that the settings have not reached yet already
+    // shows what a run without a settings file shows.
+    static constexpr int kDefaultMaxAgeMins = SpotFilterProxyModel::kDefaultMaxAgeMinutes;
     static constexpr int kMinMaxAgeMins = 1;
     static constexpr int kMaxMaxAgeMins = 720;
     static constexpr int kDefaultRefreshIntervalSecs = 60;
     static constexpr int kMinRefreshIntervalSecs = 60;
     static constexpr int kMaxRefreshIntervalSecs = 3600;
+    static constexpr double kDefaultLatitude = 0.0;
+    static constexpr double kDefaultLongitude = 0.0;
     static constexpr double kMaxLatitudeDegrees = StationSpot::kMaxLatitudeDegrees;
     static constexpr double kMaxLongitudeDegrees = StationSpot::kMaxLongitudeDegrees;
     // The local API's and the bridge's endpoints; both ports share one range.
@@ -64,8 +69,8 @@ struct DesktopSettings {
     int refreshIntervalSecs = kDefaultRefreshIntervalSecs;
     bool hasUserLocation = false;
     // Read only when hasUserLocation is; written always.
-    double latitude = 0;
-    double longitude = 0;
+    double latitude = kDefaultLatitude;
+    double longitude = kDefaultLongitude;
     // Whether the file held "hamlib"; without it the reader leaves rigConfig at its defaults
     // and the window keeps the configuration it has.
     bool hasRigConfig = false;

@@ -2,6 +2,7 @@
 
 #include "desktop/records/DataFiles.h"
 #include "desktop/records/JsonRules.h"
+#include "sources/ProgrammeFeed.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,12 +12,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 using JsonRules::jsonBool;
 using JsonRules::jsonInt;
 using JsonRules::jsonString;
 
 namespace {
+
+// The record's switch of each source, by SpotSource value; the keys are the feed table's,
+// and DX, which is no programme feed, has its own.
+using SourceSwitch = bool DesktopSettings::Sources::*;
+constexpr SourceSwitch kSourceSwitches[] = {
+    &DesktopSettings::Sources::sota,   &DesktopSettings::Sources::pota,
+    &DesktopSettings::Sources::wwff,   &DesktopSettings::Sources::wwbota,
+    &DesktopSettings::Sources::bota,   &DesktopSettings::Sources::dx,
+    &DesktopSettings::Sources::gma,
+};
+static_assert(std::size(kSourceSwitches) == SpotSource::Unknown);
+constexpr char kDxSourceKey[] = "dx";
 
 // A finite JSON number clamped into the range; anything else gives 0.
 double readCoordinate(const QJsonObject &object, const char *key, double limit)
@@ -151,13 +165,11 @@ DesktopSettings::Sources readSources(const QJsonObject &settingsObject)
     const DesktopSettings::Sources defaults;
     const QJsonObject sources = settingsObject.value(QLatin1String("sources")).toObject();
     DesktopSettings::Sources s;
-    s.sota = jsonBool(sources, "sota", defaults.sota);
-    s.pota = jsonBool(sources, "pota", defaults.pota);
-    s.wwff = jsonBool(sources, "wwff", defaults.wwff);
-    s.wwbota = jsonBool(sources, "wwbota", defaults.wwbota);
-    s.bota = jsonBool(sources, "bota", defaults.bota);
-    s.gma = jsonBool(sources, "gma", defaults.gma);
-    s.dx = jsonBool(sources, "dx", defaults.dx);
+    for (const ProgrammeFeed &feed : ProgrammeFeed::inSourceOrder()) {
+        const SourceSwitch member = kSourceSwitches[feed.source];
+        s.*member = jsonBool(sources, feed.settingsKey, defaults.*member);
+    }
+    s.dx = jsonBool(sources, kDxSourceKey, defaults.dx);
     return s;
 }
 
@@ -245,14 +257,13 @@ QJsonObject toJson(const DesktopSettings &s)
                               {QStringLiteral("rtsState"), rig.rtsState},
                               {QStringLiteral("pttType"), rig.pttType}});
 
-    object.insert(QStringLiteral("sources"),
-                  QJsonObject{{QStringLiteral("sota"), s.sources.sota},
-                              {QStringLiteral("pota"), s.sources.pota},
-                              {QStringLiteral("wwff"), s.sources.wwff},
-                              {QStringLiteral("wwbota"), s.sources.wwbota},
-                              {QStringLiteral("bota"), s.sources.bota},
-                              {QStringLiteral("gma"), s.sources.gma},
-                              {QStringLiteral("dx"), s.sources.dx}});
+    // In the order sota, pota, wwff, wwbota, bota, gma, dx, which does not show in the file:
+    // the object keeps its keys sorted.
+    QJsonObject sources;
+    for (const ProgrammeFeed &feed : ProgrammeFeed::inSourceOrder())
+        sources.insert(QLatin1String(feed.settingsKey), s.sources.*kSourceSwitches[feed.source]);
+    sources.insert(QLatin1String(kDxSourceKey), s.sources.dx);
+    object.insert(QStringLiteral("sources"), sources);
 
     QJsonArray clusters;
     for (const DxClusterEntry &entry : s.dxClusters) {
