@@ -787,7 +787,7 @@ void TestTuiWindow::blockedFilesAreSaid_data()
     QTest::addColumn<QString>("logReason");
     // Folders with something in them where the marks file and the day's log belong refuse
     // even root.
-    QTest::newRow("files are folders") << false << "Filename refers to a directory"
+    QTest::newRow("files are folders") << false << "Is a directory"
                                        << "Is a directory";
     // A plain file where the data folder belongs is left alone; the folder cannot be made.
     QTest::newRow("data folder is a file") << true << "Not a directory" << "Not a directory";
@@ -893,7 +893,7 @@ void TestTuiWindow::marksNoteStandsWhenTheFirstMarkIsALog()
     QVERIFY2(run.tmux->waitForScreen([&](const QStringList &screen) {
         return screen.last().startsWith(
                    QStringLiteral(" Cannot write contact marks ~/.varnel/contact-status.json — "
-                                  "Filename refers to a directory — ")
+                                  "Is a directory — ")
                    + outcome);
     }), qPrintable(run.tmux->lastScreenText()));
     QCOMPARE(QFileInfo(run.dataPath(log)).isFile(), !logBlocked);
