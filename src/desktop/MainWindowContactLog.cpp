@@ -5,6 +5,7 @@
 #include "desktop/MainWindow.h"
 
 #include "desktop/records/ContactLog.h"
+#include "desktop/records/DataFiles.h"
 #include "model/StationModel.h"
 
 #include <QStatusBar>
@@ -30,9 +31,8 @@ void MainWindow::onAddToLog()
 
 QString MainWindow::showContactLogFailure(const QString &path)
 {
-    QString text = QStringLiteral("Could not write contact log %1").arg(path);
-    if (!contactLogError.isEmpty())
-        text += QStringLiteral(" — ") + contactLogError;
+    const QString text = DataFiles::failureNote(
+        QStringLiteral("Could not write contact log %1").arg(path), contactLogError);
     statusBar()->showMessage(text, kFetchErrorMessageMs);
     // Also where the next fetch message cannot replace it.
     showSettingsNote(text);

@@ -38,12 +38,6 @@ QString base64Text(const QByteArray &bytes)
     return QString::fromLatin1(bytes.toBase64());
 }
 
-// A failed write's note, with the system's reason after it when there is one.
-QString writeFailureText(const QString &text, const QString &reason)
-{
-    return reason.isEmpty() ? text : text + QStringLiteral(" — ") + reason;
-}
-
 } // namespace
 
 QString MainWindow::settingsFilePath() const
@@ -315,7 +309,7 @@ void MainWindow::writePendingSaves()
             ContactStatusStore::Keep::CurrentOnly, &error);
         if (contactStatusSavePending && !contactStatusWriteFailureShown) {
             contactStatusWriteFailureShown = true;
-            showSettingsNote(writeFailureText(
+            showSettingsNote(DataFiles::failureNote(
                 QStringLiteral("Cannot write contact marks %1").arg(contactStatusFilePath()),
                 error));
         }
@@ -329,7 +323,7 @@ void MainWindow::writePendingSaves()
         return;
     if (!settingsWriteFailureShown) {
         settingsWriteFailureShown = true;
-        showSettingsNote(writeFailureText(
+        showSettingsNote(DataFiles::failureNote(
             QStringLiteral("Cannot write settings file %1").arg(settingsFilePath()), error));
     }
 }

@@ -1,6 +1,7 @@
 #include "tui/TuiWindow.h"
 
 #include "desktop/records/ContactLog.h"
+#include "desktop/records/DataFiles.h"
 #include "model/StationModel.h"
 #include "radio/HamlibController.h"
 #include "sources/DxClusterFetcher.h"
@@ -494,8 +495,8 @@ void TuiWindow::handleKey(int key)
                 ContactLog::displayPath(source, model->currentUtc().date());
             const QString outcome = logged
                 ? QStringLiteral("Contact logged to ") + file
-                : QStringLiteral("Could not write contact log %1").arg(file)
-                    + QStringLiteral(" — ") + logError;
+                : DataFiles::failureNote(
+                    QStringLiteral("Could not write contact log %1").arg(file), logError);
             if (!marksNote.isEmpty())
                 showNote(marksNote + QStringLiteral(" — ") + outcome);
             else if (logged)

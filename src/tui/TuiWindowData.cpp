@@ -221,8 +221,8 @@ void TuiWindow::saveContactStatus()
     // Said once a run; the marks stay in memory and every later mark tries again.
     if (!saved && !contactStatusWriteFailureShown) {
         contactStatusWriteFailureShown = true;
-        showNote(QStringLiteral("Cannot write contact marks ~/.varnel/contact-status.json — ")
-                 + error);
+        showNote(DataFiles::failureNote(
+            QStringLiteral("Cannot write contact marks ~/.varnel/contact-status.json"), error));
     }
 }
 

@@ -68,6 +68,11 @@ QString shortWriteReason(const QFileDevice &file, qint64 written, qint64 size, i
         .arg(size);
 }
 
+QString failureNote(const QString &text, const QString &reason)
+{
+    return reason.isEmpty() ? text : text + QStringLiteral(" — ") + reason;
+}
+
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
     // Unbuffered, so that every write reaches the system at once and its failure shows here.

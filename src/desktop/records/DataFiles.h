@@ -37,6 +37,9 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
 // words where it gave any; writeErrno is errno as the write left it (0 cleared beforehand).
 QString shortWriteReason(const QFileDevice &file, qint64 written, qint64 size, int writeErrno);
 
+// A failed write's note: text, then " — " and the reason when there is one.
+QString failureNote(const QString &text, const QString &reason);
+
 // The data folder's JSON form: indented by four spaces, members in ascending name order (as
 // QJsonObject keeps them), a line break at the end.
 QByteArray indentedJson(const QJsonObject &object);
